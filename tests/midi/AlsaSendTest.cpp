@@ -38,17 +38,21 @@ Bytes sysEx(std::size_t length, std::uint8_t seed = 0)
 }
 
 // Another program on the sequencer, through libasound directly: a port that listens, its queue of a given
-// size, read only when the test asks.
+// size, read only when the test asks. Runs on the test's thread, or on one reader thread beside it.
 class SequencerProgram
 {
 public:
-    explicit SequencerProgram(int queueCells)
+    // readBytes, when given, is what one read takes from the sequencer at most (libasound's buffer): an event
+    // longer than that would never arrive.
+    explicit SequencerProgram(int queueCells, std::size_t readBytes = 0)
     {
         if (snd_seq_open(&m_seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0) {
             m_seq = nullptr;
             return;
         }
         snd_seq_set_client_pool_input(m_seq, static_cast<std::size_t>(queueCells));
+        if (readBytes > 0)
+            snd_seq_set_input_buffer_size(m_seq, readBytes);
         m_port = snd_seq_create_simple_port(m_seq, "listener", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_READ,
                                             SND_SEQ_PORT_TYPE_APPLICATION);
     }
@@ -86,6 +90,13 @@ public:
         pollfd fd{};
         snd_seq_poll_descriptors(m_seq, &fd, 1, POLLIN);
         ::poll(&fd, 1, static_cast<int>(period.count()));
+        while (readOne())
+            ;
+    }
+    // Takes the next event, if one waits, without waiting for one; whether it took one. It reads from the
+    // sequencer, which then frees the cells of what it gave, only once what libasound held is taken.
+    bool readOne()
+    {
         for (;;) {
             snd_seq_event_t* ev = nullptr;
             const int result = snd_seq_event_input(m_seq, &ev);
@@ -94,7 +105,7 @@ public:
                 continue;
             }
             if (result < 0 || !ev)
-                break;
+                return false;
             std::lock_guard<std::mutex> lock(m_mutex);
             if (ev->type == SND_SEQ_EVENT_SYSEX) {
                 const auto* data = static_cast<const std::uint8_t*>(ev->data.ext.ptr);
@@ -103,6 +114,7 @@ public:
                 m_received.insert(m_received.end(), {std::uint8_t(0x90 | ev->data.note.channel), ev->data.note.note,
                                                      ev->data.note.velocity});
             }
+            return true;
         }
     }
     // Reads until count bytes arrived in all or the deadline passed; everything it got.
@@ -288,10 +300,12 @@ TEST_F(AlsaSend, SynthesizersOnCablesGetEveryByteInOrderAtTheirWiresPaceAndMidiT
 TEST_F(AlsaSend, ProgramBusyOrSlowGetsEveryMessageOnceAndAStalledOneKeepsWhatCameBefore)
 {
     // Two programs with the default queue (200 cells of the sequencer's pool) listen to a source of ours: the
-    // first reads only when the test says, the second all the time.
+    // first reads only when the test says, the second all the time. The first's reads take one piece of 1,024
+    // bytes from the sequencer at most (it needs 1,064 bytes: an event, and the data rounded up to whole
+    // events; two would need twice that).
     auto source = client->createSource(deviceName, "Out");
     ASSERT_NE(source, nullptr);
-    SequencerProgram held(200);
+    SequencerProgram held(200, 1536);
     SequencerProgram reading(200);
     ASSERT_TRUE(held.listenTo(deviceName, "Out"));
     ASSERT_TRUE(reading.listenTo(deviceName, "Out"));
@@ -338,18 +352,20 @@ TEST_F(AlsaSend, ProgramBusyOrSlowGetsEveryMessageOnceAndAStalledOneKeepsWhatCam
     EXPECT_TRUE(reading.readUntil(expected.size(), 30s) == expected) << "the other program was fed short";
     EXPECT_EQ(reading.readUntil(expected.size() + 1, 1s).size(), expected.size()) << "the other program was fed twice";
 
-    // Slow but steady: the first program takes what waits only every 250 ms, and its queue holds five pieces of
-    // 1,024 bytes, so a message of 64 pieces takes it over 2 s, longer than a send waits for a receiver that
-    // reads nothing. That wait starts again with each piece the program takes: the message goes through.
+    // Slow but steady: the first program takes one event every 50 ms, which frees one piece of 1,024 bytes in
+    // its queue, and the queue holds five. The last of a message's 64 pieces has room only after 59 such
+    // reads: the send takes 2.95 s at least, however fast or busy the machine, longer than a send waits for a
+    // receiver that reads nothing. That wait starts again with each piece the program takes: the message goes
+    // through.
+    const Bytes longest = sysEx(64 * 1024, 10);
     std::atomic<bool> steadyDone{false};
+    auto since = std::chrono::steady_clock::now();
     std::thread steady([&] {
         while (!steadyDone.load()) {
-            std::this_thread::sleep_for(250ms);
-            held.read(0ms);
+            std::this_thread::sleep_for(50ms);
+            held.readOne();
         }
     });
-    const Bytes longest = sysEx(64 * 1024, 10);
-    auto since = std::chrono::steady_clock::now();
     EXPECT_TRUE(source->send(longest)) << "a send to a program that reads slowly but steadily failed";
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
     steadyDone.store(true);
