@@ -209,7 +209,7 @@ TEST_F(AlsaSend, SynthesizersOnCablesGetEveryByteInOrderAtTheirWiresPaceAndMidiT
     auto second = client->openDestination(indices[1]);
     ASSERT_NE(second, nullptr);
 
-    // Both are fed at once. The first as the editor sends what the issue measured: two templates initialized
+    // Both are fed at once. The first as the editor sends in a busy moment: two templates initialized
     // within 0.4 s (2,800 bytes each), twelve knob edits (206 bytes each) and one message longer than a packet
     // (5,000 bytes); the second one long message.
     TSystemMIDI transport(client);
