@@ -13,18 +13,9 @@ namespace kwmidi::detail {
 
 namespace {
 
-// How long a new connection may take to show in the graph the server runs: a few process cycles
-// normally, more while the server misses cycles under load.
-constexpr std::chrono::milliseconds kConnectDeadline{3000};
 // How long a port list change waits for a process cycle to let go of the old list; a server that runs
 // no cycle that long is stalled, and the old list is kept rather than freed under it.
 constexpr std::chrono::milliseconds kCycleDeadline{2000};
-// How long a port the server told went may still be in the client library's lists: while the notification
-// runs. One listed under that name later came anew.
-constexpr std::chrono::milliseconds kToldGoneFor{500};
-// How often the link keeper looks at a connection it made until the graph shows it, and at a port told gone
-// until it is out of the lists.
-constexpr std::chrono::milliseconds kConfirmInterval{10};
 // Queue sizes per port: far above what a port buffer carries in one cycle, so that only a reader or
 // a server stalled for seconds fills one.
 constexpr std::size_t kReceiveQueueBytes = 256 * 1024;
@@ -166,7 +157,7 @@ bool JackEngine::openLocked()
         jack_client_close(m_client);
         m_client = nullptr;
         std::lock_guard<std::mutex> lock(m_noticeMutex);
-        m_unregistered.clear();
+        m_book.clear();
     }
     if (m_client)
         return true;
@@ -215,7 +206,7 @@ void JackEngine::onShutdown(void* self)
     engine->wakeKeeper();
 }
 
-void JackEngine::onPortConnect(jack_port_id_t a, jack_port_id_t b, int, void* self)
+void JackEngine::onPortConnect(jack_port_id_t a, jack_port_id_t b, int connected, void* self)
 {
     // Only connections of our own links matter; others' (a patchbay's, a churning program's) would wake
     // the keeper for nothing. Looking ports up by id reads the client's own copy of the graph.
@@ -223,25 +214,31 @@ void JackEngine::onPortConnect(jack_port_id_t a, jack_port_id_t b, int, void* se
     jack_client_t* client = engine->m_client;
     const jack_port_t* first = client ? jack_port_by_id(client, a) : nullptr;
     const jack_port_t* second = client ? jack_port_by_id(client, b) : nullptr;
-    if ((first && jack_port_is_mine(client, first)) || (second && jack_port_is_mine(client, second)))
+    if ((first && jack_port_is_mine(client, first)) || (second && jack_port_is_mine(client, second))) {
+        {
+            std::lock_guard<std::mutex> lock(engine->m_noticeMutex);
+            engine->m_book.connection(reinterpret_cast<jack::PortKey>(first), reinterpret_cast<jack::PortKey>(second),
+                                      connected != 0);
+        }
         engine->wakeKeeper();
+    }
 }
 
 void JackEngine::onPortRegistration(std::uint32_t id, int registered, void* self)
 {
     // JACK's notification thread may not call back into the server: the keeper does the work.
     auto* engine = static_cast<JackEngine*>(self);
-    // The client library takes a port that went out of its lists only once this returns, and the keeper may
-    // look before: what it lists must already know the port went (see m_unregistered). Looking a port up by
-    // id reads the client's own copy of the graph.
+    // The client library may take a port that went out of its lists only once this returns, and the keeper may
+    // look before: what it lists must already know the port went (see jack::NoticeBook). The id names the port
+    // that held it when the server sent this, whatever holds it now. Looking a port up by id reads the client's
+    // own copy of the graph.
     jack_client_t* client = engine->m_client;
-    const jack_port_t* port = client ? jack_port_by_id(client, id) : nullptr;
-    if (const char* name = port ? jack_port_name(port) : nullptr) {
+    if (const jack_port_t* port = client ? jack_port_by_id(client, id) : nullptr) {
         std::lock_guard<std::mutex> lock(engine->m_noticeMutex);
         if (registered)
-            engine->m_unregistered.erase(name);
+            engine->m_book.registered(reinterpret_cast<jack::PortKey>(port));
         else
-            engine->m_unregistered[name] = std::chrono::steady_clock::now();
+            engine->m_book.departed(reinterpret_cast<jack::PortKey>(port));
     }
     engine->wakeKeeper();
 }
@@ -255,127 +252,6 @@ void JackEngine::wakeKeeper()
     m_relinkWake.notify_all();
 }
 
-// ---- Listing ------------------------------------------------------------------------------------------
-
-bool JackEngine::toldGone(const std::string& port)
-{
-    std::lock_guard<std::mutex> lock(m_noticeMutex);
-    const auto told = m_unregistered.find(port);
-    return told != m_unregistered.end() && std::chrono::steady_clock::now() - told->second < kToldGoneFor;
-}
-
-void JackEngine::listLocked(std::vector<NamedPort>* sources, std::vector<NamedPort>* destinations)
-{
-    // Device names depend on every client present, whichever direction is asked for.
-    std::vector<std::string> clientNames; // as the server gave them: unique while a client lives
-    std::vector<std::pair<std::size_t, std::size_t>> clientOf[2]; // per listed port: its client, its index
-    std::vector<NamedPort> lists[2];
-    std::map<std::string, std::set<std::string>> portsByClient;
-    std::set<std::string> unregistered; // told gone a moment ago
-    {
-        std::lock_guard<std::mutex> lock(m_noticeMutex);
-        const auto now = std::chrono::steady_clock::now();
-        for (auto told = m_unregistered.begin(); told != m_unregistered.end();) {
-            if (now - told->second < kToldGoneFor) {
-                unregistered.insert(told->first);
-                ++told;
-            } else {
-                // Listed that long after: a port that came anew under the name.
-                told = m_unregistered.erase(told);
-            }
-        }
-    }
-    std::set<std::string> listed;
-    for (const int which : {0, 1}) {
-        const char** ports =
-            jack_get_ports(m_client, nullptr, JACK_DEFAULT_MIDI_TYPE, which == 0 ? JackPortIsOutput : JackPortIsInput);
-        if (!ports)
-            continue;
-        for (const char** port = ports; *port; ++port) {
-            if (unregistered.count(*port)) {
-                listed.insert(*port);
-                continue;
-            }
-            if (!**port || isLinkPort(*port, PortNaming::Jack))
-                continue;
-            NamedPort named{*port, splitSystemPortName(*port, PortNaming::Jack), {}, 0};
-            const std::string& client = named.names.deviceName;
-            const auto found = std::find(clientNames.begin(), clientNames.end(), client);
-            const std::size_t index = static_cast<std::size_t>(found - clientNames.begin());
-            if (found == clientNames.end())
-                clientNames.push_back(client);
-            portsByClient[client].insert(named.port);
-            clientOf[which].emplace_back(index, lists[which].size());
-            lists[which].push_back(std::move(named));
-        }
-        jack_free(ports);
-    }
-    {
-        // A port told gone that the lists no longer show is gone for good.
-        std::lock_guard<std::mutex> lock(m_noticeMutex);
-        for (const std::string& name : unregistered) {
-            if (!listed.count(name))
-                m_unregistered.erase(name);
-        }
-    }
-    // The server's client names may stand for two clients one after the other (see ClientInstances).
-    std::map<std::string, std::string> keys = m_clientInstances.update(portsByClient);
-    std::vector<SystemClient> clients;
-    clients.reserve(clientNames.size());
-    for (const std::string& name : clientNames)
-        clients.push_back({keys[name], name});
-    const std::vector<std::string> devices = m_deviceNames.update(clients);
-    for (const int which : {0, 1}) {
-        for (const auto& [client, port] : clientOf[which]) {
-            const DeviceNames::Seen seen = m_deviceNames.seen(clients[client].key);
-            lists[which][port].names.deviceName = devices[client];
-            lists[which][port].base = seen.base;
-            lists[which][port].appeared = seen.appeared;
-        }
-    }
-    if (sources)
-        *sources = std::move(lists[0]);
-    if (destinations)
-        *destinations = std::move(lists[1]);
-}
-
-std::vector<NamedPort> JackEngine::endpointPorts(bool sources)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    std::vector<NamedPort> ports;
-    if (!openLocked())
-        return ports;
-    listLocked(sources ? &ports : nullptr, sources ? nullptr : &ports);
-    return ports;
-}
-
-void JackEngine::remember(bool sources, std::vector<NamedPort> ports)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_listed[sources ? 0 : 1] = std::move(ports);
-    m_haveListed[sources ? 0 : 1] = true;
-}
-
-std::string JackEngine::listedPort(bool sources, int index, LinkTarget* target)
-{
-    const int which = sources ? 0 : 1;
-    bool have = false;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        have = m_haveListed[which];
-    }
-    if (!have)
-        remember(sources, endpointPorts(sources));
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const auto& listed = m_listed[which];
-    if (index < 0 || static_cast<std::size_t>(index) >= listed.size())
-        return std::string();
-    const NamedPort& port = listed[static_cast<std::size_t>(index)];
-    target->base = port.base;
-    target->endpointName = port.names.endpointName;
-    return port.port;
-}
-
 // ---- Ports --------------------------------------------------------------------------------------------
 
 std::shared_ptr<JackPort> JackEngine::registerLocked(bool receives, const std::string& shortName, bool link,
@@ -387,9 +263,16 @@ std::shared_ptr<JackPort> JackEngine::registerLocked(bool receives, const std::s
     if (!port->queue)
         return nullptr;
     auto& idle = m_idleLinks[receives ? 0 : 1];
-    if (link && !idle.empty()) {
-        port->port = idle.back();
-        idle.pop_back();
+    // One whose last connection the server has not yet told cut waits: that notice would fall on the new link.
+    auto reusable = idle.rend();
+    if (link) {
+        std::lock_guard<std::mutex> lock(m_noticeMutex);
+        reusable = std::find_if(idle.rbegin(), idle.rend(),
+                                [&](jack_port_t* p) { return m_book.settled(reinterpret_cast<jack::PortKey>(p)); });
+    }
+    if (reusable != idle.rend()) {
+        port->port = *reusable;
+        idle.erase(std::next(reusable).base());
     } else {
         port->port = jack_port_register(m_client, shortName.c_str(), JACK_DEFAULT_MIDI_TYPE,
                                         receives ? JackPortIsInput : JackPortIsOutput, 0);
@@ -426,6 +309,10 @@ void JackEngine::unregisterLocked(JackPort& port)
         // program), and unregistering a port takes it out of that list on our thread: the walk was seen to
         // step onto the freed entry and crash the program. So a link's port is only disconnected and kept
         // for the next link; the ports of our own endpoints, whose names others see, still go.
+        if (port.isLink) {
+            std::lock_guard<std::mutex> lock(m_noticeMutex);
+            m_book.giveUp(reinterpret_cast<jack::PortKey>(port.port));
+        }
         if (port.isLink && jack_port_disconnect(m_client, port.port) == 0)
             m_idleLinks[port.receives ? 0 : 1].push_back(port.port);
         else
@@ -473,88 +360,11 @@ std::shared_ptr<JackPort> JackEngine::addEndpoint(bool receives, const std::stri
     return registerLocked(receives, shortName, false, std::move(callback));
 }
 
-std::shared_ptr<JackPort> JackEngine::addLink(bool receives, const std::string& peer, const LinkTarget& target,
-                                              ReceiveCallback callback, LinkLostCallback lost)
-{
-    std::shared_ptr<JackPort> port;
-    std::string own;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const std::string shortName =
-            std::string(kLinkPortPrefix) + (receives ? "in " : "out ") + std::to_string(++m_linkSerial);
-        // The owner's callbacks are in place before the connection is: what comes at once is heard.
-        port = registerLocked(receives, shortName, true, std::move(callback));
-        if (!port)
-            return nullptr;
-        port->setLostCallback(std::move(lost));
-        port->isLink = true;
-        port->target = target;
-        own = jack_port_name(port->port);
-        const int result = receives ? jack_connect(m_client, peer.c_str(), own.c_str())
-                                    : jack_connect(m_client, own.c_str(), peer.c_str());
-        if (result != 0 && result != EEXIST) {
-            unregisterLocked(*port);
-            return nullptr;
-        }
-        port->peer = peer;
-        port->confirmed = false;
-        port->confirmBy = std::chrono::steady_clock::now() + kConnectDeadline;
-    }
-    if (!waitForConnection(own, peer, kConnectDeadline)) {
-        removePort(port);
-        return nullptr;
-    }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (port->peer == peer)
-        port->confirmed = true;
-    return port;
-}
-
 void JackEngine::removePort(const std::shared_ptr<JackPort>& port)
 {
     port->close();
     std::lock_guard<std::mutex> lock(m_mutex);
     unregisterLocked(*port);
-}
-
-bool JackEngine::waitForConnection(const std::string& own, const std::string& peer, std::chrono::milliseconds deadline)
-{
-    // The server adopts a new connection at the start of a process cycle; until then nothing sent
-    // would travel through it. The lock is let go between looks so that listing is not held up.
-    const auto until = std::chrono::steady_clock::now() + deadline;
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (!m_client || m_lost.load())
-                return false;
-            const jack_port_t* port = jack_port_by_name(m_client, own.c_str());
-            if (!port || !jack_port_by_name(m_client, peer.c_str()) || toldGone(peer))
-                return false;
-            if (jack_port_connected_to(port, peer.c_str()))
-                return true;
-        }
-        if (std::chrono::steady_clock::now() >= until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
-
-bool JackEngine::isLinked(const JackPort& port)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return port.port && !m_lost.load() && jack_port_connected(port.port) > 0;
-}
-
-std::string JackEngine::linkedDeviceName(const JackPort& port)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!port.port || m_lost.load() || port.peer.empty() || !jack_port_connected_to(port.port, port.peer.c_str()))
-        return std::string();
-    std::vector<NamedPort> present;
-    listLocked(port.receives ? &present : nullptr, port.receives ? nullptr : &present);
-    const auto peer =
-        std::find_if(present.begin(), present.end(), [&](const NamedPort& p) { return p.port == port.peer; });
-    return peer == present.end() ? std::string() : peer->names.deviceName;
 }
 
 // ---- Sending ------------------------------------------------------------------------------------------
@@ -692,141 +502,6 @@ void JackEngine::readUntilStopped()
         }
         inputs.clear();
     }
-}
-
-// ---- The link keeper ----------------------------------------------------------------------------------
-
-void JackEngine::keepLinksUntilStopped()
-{
-    bool confirming = false;
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(m_relinkMutex);
-            // A connection made by the last pass is looked at again soon: until the graph shows it, the
-            // link cannot tell a peer that went from one that is still coming.
-            if (confirming)
-                m_relinkWake.wait_for(lock, kConfirmInterval, [&] { return m_relinkWanted; });
-            else
-                m_relinkWake.wait(lock, [&] { return m_relinkWanted; });
-            m_relinkWanted = false;
-        }
-        if (m_stopping.load())
-            return;
-        confirming = keepLinks();
-    }
-}
-
-bool JackEngine::keepLinks()
-{
-    std::vector<std::shared_ptr<JackPort>> lost;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_client)
-            return false;
-        lost = takeLostLinksLocked();
-    }
-    // Outside the engine's mutex: the owner's callback may take its own locks, whose holders may be
-    // sending. And before the relinking below, so that the owner hears of the loss before anything of a
-    // peer that came back under the same names reaches it or can be reached.
-    for (const auto& port : lost)
-        port->tellLost();
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_client || m_lost.load())
-        return false;
-    const bool confirming = relinkLocked();
-    // A port told gone is looked for again until the lists no longer show it, or show it anew.
-    std::lock_guard<std::mutex> notices(m_noticeMutex);
-    return confirming || !m_unregistered.empty();
-}
-
-// The links whose peers went away since the last look; each is reported once and has no peer afterwards.
-std::vector<std::shared_ptr<JackPort>> JackEngine::takeLostLinksLocked()
-{
-    std::vector<std::shared_ptr<JackPort>> lost;
-    const bool serverGone = m_lost.load();
-    bool counted = false;
-    for (const auto& port : m_ports) {
-        if (!port->isLink || !port->port || port->peer.empty())
-            continue;
-        bool gone = serverGone;
-        if (!gone) {
-            // The port of that name may be the peer's successor already (a quick restart): a connection
-            // the graph showed and shows no more went with the peer.
-            const bool present = jack_port_by_name(m_client, port->peer.c_str()) != nullptr && !toldGone(port->peer);
-            const bool connected = present && jack_port_connected_to(port->port, port->peer.c_str());
-            gone = !present || (port->confirmed && !connected);
-            port->confirmed = port->confirmed || connected;
-        }
-        if (gone) {
-            // Every client present now counts as there at the loss, so that none of them is taken over.
-            if (!counted && !serverGone)
-                listLocked(nullptr, nullptr);
-            counted = true;
-            port->lastPeer = port->peer;
-            port->lostAt = m_deviceNames.lastSeen();
-            port->peer.clear();
-            port->confirmed = false;
-            lost.push_back(port);
-        }
-    }
-    return lost;
-}
-
-// Connects every link to its peer, or, when it lost it, to the port it follows now (see followAfterLoss).
-bool JackEngine::relinkLocked()
-{
-    std::vector<NamedPort> sources;
-    std::vector<NamedPort> destinations;
-    listLocked(&sources, &destinations);
-    const auto now = std::chrono::steady_clock::now();
-    bool confirming = false;
-    for (const auto& port : m_ports) {
-        if (!port->isLink || !port->port)
-            continue;
-        const auto& present = port->receives ? sources : destinations;
-        const NamedPort* chosen = nullptr;
-        if (!port->peer.empty()) {
-            // While its peer lives a link stays with it, whatever it is listed as now; one that went since the
-            // last look is told as lost by the next pass before the link follows anything.
-            const auto peer =
-                std::find_if(present.begin(), present.end(), [&](const NamedPort& p) { return p.port == port->peer; });
-            if (peer == present.end())
-                continue;
-            if (port->confirmed && !jack_port_connected_to(port->port, port->peer.c_str())) {
-                // Cut since the last look (someone else disconnected it): the next pass tells the loss before
-                // the link is made again, as for a peer that went.
-                confirming = true;
-                continue;
-            }
-            port->target = {peer->base, peer->names.endpointName};
-            chosen = &*peer;
-        } else {
-            std::vector<FollowCandidate> candidates;
-            candidates.reserve(present.size());
-            for (const NamedPort& p : present)
-                candidates.push_back({p.base, p.names.endpointName, p.appeared, p.port == port->lastPeer});
-            const int index = followAfterLoss(port->target.base, port->target.endpointName, port->lostAt, candidates);
-            if (index < 0)
-                continue;
-            chosen = &present[static_cast<std::size_t>(index)];
-        }
-        const std::string& name = chosen->port;
-        if (!jack_port_connected_to(port->port, name.c_str())) {
-            const char* own = jack_port_name(port->port);
-            const int result =
-                port->receives ? jack_connect(m_client, name.c_str(), own) : jack_connect(m_client, own, name.c_str());
-            if ((result == 0 || result == EEXIST) && port->peer != name) {
-                port->peer = name;
-                port->confirmed = false;
-                port->confirmBy = now + kConnectDeadline;
-            }
-        } else if (port->peer != name) {
-            port->peer = name;
-            port->confirmed = true;
-        }
-        confirming = confirming || (!port->peer.empty() && !port->confirmed && now < port->confirmBy);
-    }
-    return confirming;
 }
 
 } // namespace kwmidi::detail

@@ -2,6 +2,7 @@
 
 #include "MidiSystem.h"
 #include "detail/DeviceNames.h"
+#include "detail/JackLogic.h"
 #include "detail/PortNotices.h"
 
 #include <jack/jack.h>
@@ -64,16 +65,19 @@ struct JackPort : PortNotices
     // Set while the port goes: its last served cycles leave its buffer empty.
     std::atomic<bool> closing{false};
 
-    // A link's peer, when the port is one (guarded by the engine's mutex): the names it follows, the
-    // full name of the port it was connected to (empty while it has none) and whether the server's graph
-    // has shown that connection yet (a new one shows a cycle or more after the server took it). After a
-    // loss: the peer it had, and the count of clients seen by then (see followAfterLoss).
+    // A link's peer, when the port is one (guarded by the engine's mutex): the names it follows, the full name
+    // and key of the port it asked to be connected to (empty while it has none), and until when the server may
+    // take to tell of that connection and to run it (a new one shows a cycle or more after the server took it).
+    // While opening, the owner waits for its first connection itself. After a loss: the peer it had, and the
+    // count of clients seen by then (see followAfterLoss).
     bool isLink = false;
+    bool opening = false;
     LinkTarget target;
     std::string peer;
-    bool confirmed = false;
-    std::chrono::steady_clock::time_point confirmBy;
+    jack::PortKey peerKey = 0;
+    std::chrono::steady_clock::time_point askedUntil;
     std::string lastPeer;
+    jack::PortKey lastPeerKey = 0;
     std::uint64_t lostAt = 0;
 };
 
@@ -118,7 +122,8 @@ private:
     bool openLocked();
     // Both directions' ports of others, named by the clients present now.
     void listLocked(std::vector<NamedPort>* sources, std::vector<NamedPort>* destinations);
-    bool toldGone(const std::string& port);
+    // The key the client library gives the port of that full name now; 0 when it lists none.
+    jack::PortKey keyOf(const std::string& port);
     // A link takes a port that an earlier link left idle where there is one (see unregisterLocked).
     std::shared_ptr<JackPort> registerLocked(bool receives, const std::string& shortName, bool link = false,
                                              ReceiveCallback callback = {});
@@ -127,7 +132,13 @@ private:
     void publishLocked();
     // Waits until a whole process cycle ran after the call (false at the deadline or without a server).
     bool waitForWholeCycleLocked();
-    bool waitForConnection(const std::string& own, const std::string& peer, std::chrono::milliseconds deadline);
+    // Asks the server to connect a link to the port of that full name; false when it refused at once.
+    bool askLocked(JackPort& port, const std::string& peer);
+    // Waits until the link's first connection is made and runs (false when it was refused, or went, first).
+    bool waitForConnection(JackPort& port, std::chrono::milliseconds deadline);
+    // Whether the link carries messages, as the server told and its graph shows (the graph looked at once
+    // the server told the connection made).
+    bool linkedLocked(const JackPort& port);
     // One pass of the link keeper: tells the links whose peers went away, then connects every link whose
     // peer's names are present (again). True while a connection it made has not shown yet.
     bool keepLinks();
@@ -152,10 +163,9 @@ private:
     std::vector<NamedPort> m_listed[2]; // sources, destinations
     DeviceNames m_deviceNames{PortNaming::Jack};
     ClientInstances m_clientInstances;
-    // The ports the server told went (full names), and when: the client library drops a port from its lists
-    // only after the notification, so for a moment they show it still. Not listed then, and no link's peer.
+    // What the server told of ports and of our links' connections, in its order (see jack::NoticeBook).
     std::mutex m_noticeMutex; // taken on JACK's notification thread: nothing is called under it
-    std::map<std::string, std::chrono::steady_clock::time_point> m_unregistered;
+    jack::NoticeBook m_book;
     bool m_haveListed[2] = {false, false};
     unsigned m_linkSerial = 0;
     // Link ports of ours that no link uses now, disconnected: those that listen, then those that send; they

@@ -1,0 +1,403 @@
+#include "detail/JackEngine.h"
+
+#include "MidiPortNames.h"
+
+#include <algorithm>
+#include <cerrno>
+
+// The JACK engine's listing and its links: which ports others publish, and how each link of ours is made, kept
+// and made again as the server tells of ports and connections (see jack::NoticeBook).
+namespace kwmidi::detail {
+
+namespace {
+
+// How long a new connection may take to be told made and to show in the graph the server runs: a few process
+// cycles normally, more while the server misses cycles under load. One asked for and not told made by then is
+// asked for again.
+constexpr std::chrono::milliseconds kConnectDeadline{3000};
+// How often the link keeper looks at a connection it asked for until the graph shows it, and at a port told
+// gone until it is out of the lists.
+constexpr std::chrono::milliseconds kConfirmInterval{10};
+
+} // namespace
+
+// ---- Listing ------------------------------------------------------------------------------------------
+
+jack::PortKey JackEngine::keyOf(const std::string& port)
+{
+    return reinterpret_cast<jack::PortKey>(jack_port_by_name(m_client, port.c_str()));
+}
+
+void JackEngine::listLocked(std::vector<NamedPort>* sources, std::vector<NamedPort>* destinations)
+{
+    // Device names depend on every client present, whichever direction is asked for.
+    std::vector<std::string> clientNames; // as the server gave them: unique while a client lives
+    std::vector<std::pair<std::size_t, std::size_t>> clientOf[2]; // per listed port: its client, its index
+    std::vector<NamedPort> lists[2];
+    std::map<std::string, std::set<std::string>> portsByClient;
+    std::vector<std::string> names[2];
+    for (const int which : {0, 1}) {
+        const char** ports =
+            jack_get_ports(m_client, nullptr, JACK_DEFAULT_MIDI_TYPE, which == 0 ? JackPortIsOutput : JackPortIsInput);
+        for (const char** port = ports; port && *port; ++port) {
+            if (**port && !isLinkPort(*port, PortNaming::Jack))
+                names[which].emplace_back(*port);
+        }
+        if (ports)
+            jack_free(ports);
+    }
+    // A port the server told went is not listed while the lists still show it. Its key is looked up before
+    // the notice lock is taken: the client library may hold its own lock while it calls our notification
+    // callbacks, which take the notice lock.
+    bool anyGone = false;
+    {
+        std::lock_guard<std::mutex> lock(m_noticeMutex);
+        anyGone = m_book.anyToldGone();
+    }
+    if (anyGone) {
+        std::vector<jack::PortKey> keys[2];
+        std::set<jack::PortKey> listed;
+        for (const int which : {0, 1}) {
+            for (const std::string& name : names[which])
+                listed.insert(keys[which].emplace_back(keyOf(name)));
+        }
+        std::lock_guard<std::mutex> lock(m_noticeMutex);
+        for (const int which : {0, 1}) {
+            std::vector<std::string> shown;
+            for (std::size_t i = 0; i < names[which].size(); ++i) {
+                if (!m_book.toldGone(keys[which][i]))
+                    shown.push_back(std::move(names[which][i]));
+            }
+            names[which] = std::move(shown);
+        }
+        m_book.keepListed(listed);
+    }
+    for (const int which : {0, 1}) {
+        for (const std::string& port : names[which]) {
+            NamedPort named{port, splitSystemPortName(port, PortNaming::Jack), {}, 0};
+            const std::string& client = named.names.deviceName;
+            const auto found = std::find(clientNames.begin(), clientNames.end(), client);
+            const std::size_t index = static_cast<std::size_t>(found - clientNames.begin());
+            if (found == clientNames.end())
+                clientNames.push_back(client);
+            portsByClient[client].insert(named.port);
+            clientOf[which].emplace_back(index, lists[which].size());
+            lists[which].push_back(std::move(named));
+        }
+    }
+    // The server's client names may stand for two clients one after the other (see ClientInstances).
+    std::map<std::string, std::string> keys = m_clientInstances.update(portsByClient);
+    std::vector<SystemClient> clients;
+    clients.reserve(clientNames.size());
+    for (const std::string& name : clientNames)
+        clients.push_back({keys[name], name});
+    const std::vector<std::string> devices = m_deviceNames.update(clients);
+    for (const int which : {0, 1}) {
+        for (const auto& [client, port] : clientOf[which]) {
+            const DeviceNames::Seen seen = m_deviceNames.seen(clients[client].key);
+            lists[which][port].names.deviceName = devices[client];
+            lists[which][port].base = seen.base;
+            lists[which][port].appeared = seen.appeared;
+        }
+    }
+    if (sources)
+        *sources = std::move(lists[0]);
+    if (destinations)
+        *destinations = std::move(lists[1]);
+}
+
+std::vector<NamedPort> JackEngine::endpointPorts(bool sources)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<NamedPort> ports;
+    if (!openLocked())
+        return ports;
+    listLocked(sources ? &ports : nullptr, sources ? nullptr : &ports);
+    return ports;
+}
+
+void JackEngine::remember(bool sources, std::vector<NamedPort> ports)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_listed[sources ? 0 : 1] = std::move(ports);
+    m_haveListed[sources ? 0 : 1] = true;
+}
+
+std::string JackEngine::listedPort(bool sources, int index, LinkTarget* target)
+{
+    const int which = sources ? 0 : 1;
+    bool have = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        have = m_haveListed[which];
+    }
+    if (!have)
+        remember(sources, endpointPorts(sources));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto& listed = m_listed[which];
+    if (index < 0 || static_cast<std::size_t>(index) >= listed.size())
+        return std::string();
+    const NamedPort& port = listed[static_cast<std::size_t>(index)];
+    target->base = port.base;
+    target->endpointName = port.names.endpointName;
+    return port.port;
+}
+
+// ---- Links ------------------------------------------------------------------------------------------
+
+std::shared_ptr<JackPort> JackEngine::addLink(bool receives, const std::string& peer, const LinkTarget& target,
+                                              ReceiveCallback callback, LinkLostCallback lost)
+{
+    std::shared_ptr<JackPort> port;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const std::string shortName =
+            std::string(kLinkPortPrefix) + (receives ? "in " : "out ") + std::to_string(++m_linkSerial);
+        // The owner's callbacks are in place before the connection is: what comes at once is heard.
+        port = registerLocked(receives, shortName, true, std::move(callback));
+        if (!port)
+            return nullptr;
+        port->setLostCallback(std::move(lost));
+        port->isLink = true;
+        port->opening = true;
+        port->target = target;
+        if (!askLocked(*port, peer)) {
+            unregisterLocked(*port);
+            return nullptr;
+        }
+    }
+    if (!waitForConnection(*port, kConnectDeadline)) {
+        removePort(port);
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    port->opening = false;
+    return port;
+}
+
+bool JackEngine::askLocked(JackPort& port, const std::string& peer)
+{
+    const auto own = reinterpret_cast<jack::PortKey>(port.port);
+    const jack::PortKey peerKey = keyOf(peer);
+    if (!peerKey)
+        return false;
+    {
+        // Asked before the request goes: the server may tell of the connection before jack_connect returns.
+        std::lock_guard<std::mutex> lock(m_noticeMutex);
+        m_book.ask(own, peerKey);
+    }
+    const char* ownName = jack_port_name(port.port);
+    const int result =
+        port.receives ? jack_connect(m_client, peer.c_str(), ownName) : jack_connect(m_client, ownName, peer.c_str());
+    std::lock_guard<std::mutex> lock(m_noticeMutex);
+    if (result == EEXIST) {
+        m_book.madeAlready(own);
+    } else if (result != 0) {
+        m_book.giveUp(own, true);
+        return false;
+    }
+    port.peer = peer;
+    port.peerKey = peerKey;
+    port.askedUntil = std::chrono::steady_clock::now() + kConnectDeadline;
+    return true;
+}
+
+bool JackEngine::waitForConnection(JackPort& port, std::chrono::milliseconds deadline)
+{
+    // The server adopts a new connection at the start of a process cycle; until then nothing sent
+    // would travel through it. The lock is let go between looks so that listing is not held up.
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_client || m_lost.load() || !port.port)
+                return false;
+            if (linkedLocked(port))
+                return true;
+            std::lock_guard<std::mutex> notices(m_noticeMutex);
+            const jack::LinkState state = m_book.state(reinterpret_cast<jack::PortKey>(port.port));
+            if (state != jack::LinkState::Asked && state != jack::LinkState::Made)
+                return false; // refused, or made and lost again at once
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+bool JackEngine::linkedLocked(const JackPort& port)
+{
+    if (!port.port || m_lost.load() || port.peer.empty())
+        return false;
+    const auto own = reinterpret_cast<jack::PortKey>(port.port);
+    {
+        std::lock_guard<std::mutex> lock(m_noticeMutex);
+        if (m_book.state(own) != jack::LinkState::Made)
+            return false;
+        if (m_book.linked(own))
+            return true;
+    }
+    // Told made: once the graph runs it, what is sent travels. Looked at outside the notice lock (see listLocked).
+    if (!jack_port_connected_to(port.port, port.peer.c_str()))
+        return false;
+    std::lock_guard<std::mutex> lock(m_noticeMutex);
+    m_book.shown(own);
+    return m_book.linked(own);
+}
+
+bool JackEngine::isLinked(const JackPort& port)
+{
+    // What the keeper goes by: what the server told, in its order. A connection the graph still shows after the
+    // server told it cut, or its peer gone, is no link.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return linkedLocked(port);
+}
+
+std::string JackEngine::linkedDeviceName(const JackPort& port)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!linkedLocked(port))
+        return std::string();
+    std::vector<NamedPort> present;
+    listLocked(port.receives ? &present : nullptr, port.receives ? nullptr : &present);
+    const auto peer =
+        std::find_if(present.begin(), present.end(), [&](const NamedPort& p) { return p.port == port.peer; });
+    return peer == present.end() ? std::string() : peer->names.deviceName;
+}
+
+// ---- The link keeper ----------------------------------------------------------------------------------
+
+void JackEngine::keepLinksUntilStopped()
+{
+    bool confirming = false;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_relinkMutex);
+            // A connection made by the last pass is looked at again soon: until the graph shows it, the
+            // link cannot tell a peer that went from one that is still coming.
+            if (confirming)
+                m_relinkWake.wait_for(lock, kConfirmInterval, [&] { return m_relinkWanted; });
+            else
+                m_relinkWake.wait(lock, [&] { return m_relinkWanted; });
+            m_relinkWanted = false;
+        }
+        if (m_stopping.load())
+            return;
+        confirming = keepLinks();
+    }
+}
+
+bool JackEngine::keepLinks()
+{
+    std::vector<std::shared_ptr<JackPort>> lost;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_client)
+            return false;
+        lost = takeLostLinksLocked();
+    }
+    // Outside the engine's mutex: the owner's callback may take its own locks, whose holders may be
+    // sending. And before the relinking below, so that the owner hears of the loss before anything of a
+    // peer that came back under the same names reaches it or can be reached.
+    for (const auto& port : lost)
+        port->tellLost();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_client || m_lost.load())
+        return false;
+    const bool confirming = relinkLocked();
+    // A port told gone is looked for again until the lists no longer show it, or show it anew.
+    std::lock_guard<std::mutex> notices(m_noticeMutex);
+    return confirming || m_book.anyToldGone();
+}
+
+// The links whose peers went away since the last look, as the server told it; each is reported once and has no
+// peer afterwards. A request that came to nothing is forgotten quietly: no link was made.
+std::vector<std::shared_ptr<JackPort>> JackEngine::takeLostLinksLocked()
+{
+    std::vector<std::shared_ptr<JackPort>> lost;
+    const bool serverGone = m_lost.load();
+    const auto now = std::chrono::steady_clock::now();
+    bool counted = false;
+    for (const auto& port : m_ports) {
+        if (!port->isLink || !port->port || port->peer.empty() || port->opening)
+            continue;
+        const auto own = reinterpret_cast<jack::PortKey>(port->port);
+        bool gone = false;
+        {
+            std::lock_guard<std::mutex> lock(m_noticeMutex);
+            const jack::LinkState state = m_book.state(own);
+            const bool made = state == jack::LinkState::Made || state == jack::LinkState::Cut;
+            gone = state == jack::LinkState::Cut || (serverGone && made);
+            // Refused, or not told made in time (PipeWire's JACK takes a request for a port of a program that
+            // is going and tells nothing): asked again below, or for the next port of the names.
+            if (!gone && (serverGone || state == jack::LinkState::Refused ||
+                          (state == jack::LinkState::Asked && now >= port->askedUntil))) {
+                m_book.giveUp(own);
+                port->peer.clear();
+                port->peerKey = 0;
+            }
+        }
+        if (!gone)
+            continue;
+        // Every client present now counts as there at the loss, so that none of them is taken over.
+        if (!counted && !serverGone)
+            listLocked(nullptr, nullptr);
+        counted = true;
+        port->lastPeer = port->peer;
+        port->lastPeerKey = port->peerKey;
+        port->lostAt = m_deviceNames.lastSeen();
+        port->peer.clear();
+        port->peerKey = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_noticeMutex);
+            m_book.giveUp(own);
+        }
+        lost.push_back(port);
+    }
+    return lost;
+}
+
+// Asks for every link without a peer to be connected to the port it follows now (see followAfterLoss), and
+// looks at those asked for until the graph runs them. True while one is still to be told made or shown.
+bool JackEngine::relinkLocked()
+{
+    std::vector<NamedPort> sources;
+    std::vector<NamedPort> destinations;
+    listLocked(&sources, &destinations);
+    const auto now = std::chrono::steady_clock::now();
+    bool confirming = false;
+    for (const auto& port : m_ports) {
+        if (!port->isLink || !port->port || port->opening)
+            continue;
+        const auto& present = port->receives ? sources : destinations;
+        if (!port->peer.empty()) {
+            // While its peer lives a link stays with it, whatever it is listed as now; what becomes of it the
+            // server tells (see takeLostLinksLocked).
+            if (linkedLocked(*port)) {
+                const auto peer = std::find_if(present.begin(), present.end(),
+                                               [&](const NamedPort& p) { return p.port == port->peer; });
+                if (peer != present.end())
+                    port->target = {peer->base, peer->names.endpointName};
+                continue;
+            }
+            std::lock_guard<std::mutex> lock(m_noticeMutex);
+            const jack::LinkState state = m_book.state(reinterpret_cast<jack::PortKey>(port->port));
+            confirming = confirming || state == jack::LinkState::Asked ||
+                         (state == jack::LinkState::Made && now < port->askedUntil);
+            continue;
+        }
+        std::vector<FollowCandidate> candidates;
+        candidates.reserve(present.size());
+        for (const NamedPort& p : present) {
+            // The very port it had, not a later one under its name: only the connection went.
+            const bool lastPeer = p.port == port->lastPeer && keyOf(p.port) == port->lastPeerKey;
+            candidates.push_back({p.base, p.names.endpointName, p.appeared, lastPeer});
+        }
+        const int index = followAfterLoss(port->target.base, port->target.endpointName, port->lostAt, candidates);
+        if (index >= 0 && askLocked(*port, present[static_cast<std::size_t>(index)].port))
+            confirming = true;
+    }
+    return confirming;
+}
+
+} // namespace kwmidi::detail

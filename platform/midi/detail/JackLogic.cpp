@@ -1,0 +1,122 @@
+#include "detail/JackLogic.h"
+
+#include <algorithm>
+
+namespace kwmidi::detail::jack {
+
+void NoticeBook::registered(PortKey port)
+{
+    m_gone.erase(port);
+}
+
+void NoticeBook::departed(PortKey port)
+{
+    m_gone.insert(port);
+    for (auto& [own, link] : m_links) {
+        if (link.peer != port)
+            continue;
+        // A made link's peer went (the server cuts its connections first, but a link does not wait for that).
+        // One only asked for keeps waiting: the departure may be of an earlier port under the key, sent before
+        // the server took the request, and a made notice for a port told gone is refused.
+        if (link.state == LinkState::Made)
+            link.state = LinkState::Cut;
+        else if (link.state == LinkState::Dropped)
+            link.state = LinkState::None;
+    }
+}
+
+void NoticeBook::connection(PortKey a, PortKey b, bool made)
+{
+    for (const auto& [own, other] : {std::pair{a, b}, std::pair{b, a}}) {
+        const auto found = m_links.find(own);
+        if (found == m_links.end() || found->second.peer != other)
+            continue;
+        Link& link = found->second;
+        if (made && link.state == LinkState::Asked) {
+            link.state = m_gone.count(other) ? LinkState::Refused : LinkState::Made;
+            link.shown = false;
+        } else if (!made && link.state == LinkState::Made) {
+            link.state = LinkState::Cut;
+        } else if (!made && link.state == LinkState::Dropped) {
+            link.state = LinkState::None;
+        }
+        // A cut told while a link only asked is of an earlier connection between the same keys.
+    }
+}
+
+void NoticeBook::ask(PortKey own, PortKey peer)
+{
+    m_links[own] = Link{peer, LinkState::Asked, false};
+}
+
+void NoticeBook::madeAlready(PortKey own)
+{
+    const auto found = m_links.find(own);
+    if (found != m_links.end() && found->second.state == LinkState::Asked)
+        found->second.state = m_gone.count(found->second.peer) ? LinkState::Refused : LinkState::Made;
+}
+
+void NoticeBook::giveUp(PortKey own, bool serverRefused)
+{
+    const auto found = m_links.find(own);
+    if (found == m_links.end())
+        return;
+    const LinkState state = found->second.state;
+    if (serverRefused || state == LinkState::None || state == LinkState::Cut || state == LinkState::Refused) {
+        m_links.erase(found);
+        return;
+    }
+    found->second.state = LinkState::Dropped;
+    found->second.shown = false;
+}
+
+void NoticeBook::shown(PortKey own)
+{
+    const auto found = m_links.find(own);
+    if (found != m_links.end() && found->second.state == LinkState::Made)
+        found->second.shown = true;
+}
+
+LinkState NoticeBook::state(PortKey own) const
+{
+    const auto found = m_links.find(own);
+    return found == m_links.end() ? LinkState::None : found->second.state;
+}
+
+bool NoticeBook::linked(PortKey own) const
+{
+    const auto found = m_links.find(own);
+    return found != m_links.end() && found->second.state == LinkState::Made && found->second.shown;
+}
+
+bool NoticeBook::settled(PortKey own) const
+{
+    return state(own) == LinkState::None;
+}
+
+bool NoticeBook::toldGone(PortKey port) const
+{
+    return m_gone.count(port) != 0;
+}
+
+void NoticeBook::keepListed(const std::set<PortKey>& listed)
+{
+    for (auto gone = m_gone.begin(); gone != m_gone.end();) {
+        // A link that asked for the port still needs to know it went, to refuse a made notice for it.
+        const bool asked = std::any_of(m_links.begin(), m_links.end(), [&](const auto& entry) {
+            return entry.second.peer == *gone && entry.second.state == LinkState::Asked;
+        });
+        if (listed.count(*gone) || asked)
+            ++gone;
+        else
+            gone = m_gone.erase(gone);
+    }
+}
+
+void NoticeBook::clear()
+{
+    m_links.clear();
+    m_gone.clear();
+}
+
+} // namespace kwmidi::detail::jack

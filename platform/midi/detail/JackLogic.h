@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+
+// What the JACK backend decides from what the server tells it, kept apart from libjack so that it runs (and is
+// tested) without a server: which ports were told gone, and where each link of ours stands.
+namespace kwmidi::detail::jack {
+
+// A port as JACK's client library hands it out (jack_port_t*): a slot on jackd, an object on PipeWire's JACK.
+// Both are handed out again for later ports, so a key names one port only together with the order in which
+// the server told of ports: a departure names the port that held the key when the server sent it.
+using PortKey = std::uintptr_t;
+
+// Where a link port of ours stands with the connection it asked for, as far as the server has told.
+enum class LinkState
+{
+    None,    // nothing asked for, or nothing more to be told of what was
+    Asked,   // asked for; the server has not told of it yet
+    Made,    // told made to a port that was not told gone before
+    Cut,     // made, then told cut or its peer told gone: a loss for the keeper to tell
+    Refused, // told made only after its peer was told gone: that is no link
+    Dropped, // given up while the server may still tell of it: what it tells is no link's
+};
+
+// What JACK's server told this client of ports and connections, in the order it told it, and the links of ours
+// it bears on. The notification thread tells what the server said; the link keeper asks for connections and
+// reads where they stand. A port told gone stays gone until a port is told registered under its key (a later
+// port: the server told of the departure first), or no listing shows its key: the departure can come while the
+// lists still show the very port (PipeWire's JACK until the notification returns; jackd while it puts away the
+// ports of a program that died), or only after a later port took its key (jackd, when our notification thread
+// runs behind). So a departure hides the port it was sent for, never a successor, whatever the clock says.
+// Free of threads: one engine's, under its notice lock.
+class NoticeBook
+{
+public:
+    // What the server told, in its order.
+    void registered(PortKey port);
+    void departed(PortKey port);
+    void connection(PortKey a, PortKey b, bool made);
+
+    // Before asking the server to connect own to peer: only what is told after this is of the new connection.
+    void ask(PortKey own, PortKey peer);
+    // The server answered that the connection asked for exists already: it tells of no change, so it counts
+    // as made now.
+    void madeAlready(PortKey own);
+    // The link no longer wants what it asked for: the server refused it (nothing will be told), or the link
+    // goes or gives up (what is told later of that connection is no link's).
+    void giveUp(PortKey own, bool serverRefused = false);
+    // The graph the server runs shows the made connection: what is sent now travels through it.
+    void shown(PortKey own);
+
+    LinkState state(PortKey own) const;
+    // Made and shown, and neither cut nor gone since: the link carries messages.
+    bool linked(PortKey own) const;
+    // Nothing of an earlier connection is still to be told: the port may carry another link.
+    bool settled(PortKey own) const;
+
+    bool toldGone(PortKey port) const;
+    bool anyToldGone() const { return !m_gone.empty(); }
+    // A listing showed these keys (when any port was told gone): a port told gone that it does not show is
+    // out of the lists for good, and a later one under its key will be told registered.
+    void keepListed(const std::set<PortKey>& listed);
+
+    // The server went: nothing it told stands.
+    void clear();
+
+private:
+    struct Link
+    {
+        PortKey peer = 0;
+        LinkState state = LinkState::None;
+        bool shown = false;
+    };
+    std::map<PortKey, Link> m_links; // by own port
+    std::set<PortKey> m_gone;
+};
+
+} // namespace kwmidi::detail::jack

@@ -1,0 +1,117 @@
+#include "detail/JackLogic.h"
+
+#include <gtest/gtest.h>
+
+using namespace kwmidi::detail::jack;
+
+namespace {
+
+// Keys as jackd hands them out: port slots, used again for later ports.
+constexpr PortKey kLinkIn = 15;  // ours
+constexpr PortKey kLinkOut = 16; // ours
+constexpr PortKey kPeerOut = 6;  // the synthesizer's source, then its successor's under the same key
+constexpr PortKey kPeerIn = 11;  // the synthesizer's destination
+constexpr PortKey kOther = 9;    // another port of the synthesizer's, then a newcomer's
+
+} // namespace
+
+// The synthesizer dies and comes back at once while our notification thread runs behind: the keeper, woken by
+// the cut, has told the loss and asked for the successor's port (listed already, under the old key) before the
+// old port's departures are told. Those departures hide the old port while the lists show it, and never the
+// successor: the link is made once, with no second loss.
+TEST(JackNotices, ALateDepartureNeverFallsOnTheSuccessorOfItsKeyOrANewcomerInIt)
+{
+    NoticeBook book;
+    book.ask(kLinkIn, kPeerOut);
+    book.connection(kPeerOut, kLinkIn, true);
+    EXPECT_EQ(book.state(kLinkIn), LinkState::Made);
+    EXPECT_FALSE(book.linked(kLinkIn)) << "linked before the graph ran the connection";
+    book.shown(kLinkIn);
+    ASSERT_TRUE(book.linked(kLinkIn));
+
+    // jackd puts a dying program away: it cuts its connections, tells its ports gone while it still lists them
+    // (for seconds on a busy machine), then frees them and tells them gone again.
+    book.connection(kPeerOut, kLinkIn, false);
+    EXPECT_EQ(book.state(kLinkIn), LinkState::Cut);
+    EXPECT_FALSE(book.linked(kLinkIn)) << "the owner saw a cut link as linked";
+    book.giveUp(kLinkIn); // the keeper told the loss
+    book.departed(kPeerOut);
+    book.keepListed({kPeerOut, kOther});
+    EXPECT_TRUE(book.toldGone(kPeerOut)) << "a port told gone was shown while the lists still show it";
+    book.departed(kPeerOut);
+    book.keepListed({kOther});
+    EXPECT_FALSE(book.toldGone(kPeerOut)) << "a port out of the lists stayed told gone";
+
+    // The successor registers under the same key and the keeper, ahead of the notices, asks for it; what the
+    // server sent before is told only now: the port told gone under the key, then another one in the slot of
+    // a port the old program closed last (a newcomer there), then the successor, then the connection.
+    book.ask(kLinkIn, kPeerOut);
+    book.departed(kPeerOut);
+    book.departed(kOther);
+    EXPECT_EQ(book.state(kLinkIn), LinkState::Asked) << "a departure sent before the request ended the link";
+    EXPECT_TRUE(book.toldGone(kOther));
+    book.registered(kOther);
+    EXPECT_FALSE(book.toldGone(kOther)) << "the newcomer in a freed slot stayed hidden once told registered";
+    book.registered(kPeerOut);
+    EXPECT_FALSE(book.toldGone(kPeerOut)) << "the successor was hidden by its predecessor's departure";
+    book.connection(kPeerOut, kLinkIn, true);
+    book.shown(kLinkIn);
+    EXPECT_TRUE(book.linked(kLinkIn)) << "the link to the successor was not made";
+
+    // Its departure now is the successor's own: the link is lost, once.
+    book.departed(kPeerOut);
+    EXPECT_EQ(book.state(kLinkIn), LinkState::Cut);
+}
+
+// A link told made, but not yet run by the graph, whose peer goes is lost like any other; one the server
+// tells made only after its peer was told gone is no link. A port given up keeps what may still be told of
+// its connection from the next link it carries.
+TEST(JackNotices, AnUnshownLinkIsLostARequestForAGonePortIsRefusedAndLateNoticesFallOnNoLink)
+{
+    NoticeBook book;
+    book.ask(kLinkOut, kPeerIn);
+    book.connection(kLinkOut, kPeerIn, true);
+    ASSERT_EQ(book.state(kLinkOut), LinkState::Made);
+    book.connection(kLinkOut, kPeerIn, false);
+    EXPECT_EQ(book.state(kLinkOut), LinkState::Cut) << "a made link cut before the graph ran it was not lost";
+    book.departed(kPeerIn);
+    book.registered(kPeerIn);
+    EXPECT_EQ(book.state(kLinkOut), LinkState::Cut) << "a made link whose peer restarted before the graph ran it "
+                                                       "was not lost";
+    book.giveUp(kLinkOut);
+
+    // Asked for a port whose program is going: told gone before the server took the request.
+    book.ask(kLinkOut, kPeerIn);
+    book.departed(kPeerIn);
+    book.keepListed({});
+    EXPECT_TRUE(book.toldGone(kPeerIn)) << "forgot a departure a request still needs";
+    book.connection(kLinkOut, kPeerIn, true);
+    EXPECT_EQ(book.state(kLinkOut), LinkState::Refused);
+    EXPECT_FALSE(book.linked(kLinkOut));
+    book.giveUp(kLinkOut);
+    book.keepListed({});
+    EXPECT_FALSE(book.anyToldGone());
+
+    // The server already had the connection: it counts as made, as one the server tells of.
+    book.ask(kLinkOut, kPeerIn);
+    book.madeAlready(kLinkOut);
+    EXPECT_EQ(book.state(kLinkOut), LinkState::Made);
+
+    // The link closes while its cut is still to come: the port waits before it carries another link, and the
+    // cut, when told, is no link's.
+    book.giveUp(kLinkOut);
+    EXPECT_FALSE(book.settled(kLinkOut)) << "a port was free for a new link before its old connection was told cut";
+    book.connection(kLinkOut, kPeerIn, false);
+    EXPECT_TRUE(book.settled(kLinkOut));
+    // A request the server refused at once leaves nothing to be told.
+    book.ask(kLinkIn, kPeerOut);
+    book.giveUp(kLinkIn, true);
+    EXPECT_TRUE(book.settled(kLinkIn));
+
+    // The server went: nothing it told stands.
+    book.ask(kLinkIn, kPeerOut);
+    book.departed(kOther);
+    book.clear();
+    EXPECT_EQ(book.state(kLinkIn), LinkState::None);
+    EXPECT_FALSE(book.toldGone(kOther));
+}
