@@ -170,8 +170,12 @@ std::shared_ptr<JackPort> JackEngine::addLink(bool receives, const std::string& 
         removePort(port);
         return nullptr;
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    port->opening = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        port->opening = false;
+    }
+    // A loss told while it opened was left to this moment: the keeper looks again.
+    wakeKeeper();
     return port;
 }
 
