@@ -1,9 +1,10 @@
-# The ALSA sequencer backend's own decisions, driven with the events the sequencer would send: no sequencer needed.
+# The ALSA sequencer and JACK backends' own decisions, driven with the events the sequencer or the JACK server
+# would send: neither is needed.
 if(TARGET kw_platform_midi)
-    kw_add_gtest(kw_alsa_logic_tests LABEL midi
-        SOURCES ${CMAKE_CURRENT_LIST_DIR}/AlsaLogicTest.cpp
+    kw_add_gtest(kw_midi_logic_tests LABEL midi
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/AlsaLogicTest.cpp ${CMAKE_CURRENT_LIST_DIR}/JackLogicTest.cpp
         LIBS kw_platform_midi)
-    target_include_directories(kw_alsa_logic_tests PRIVATE ${PROJECT_SOURCE_DIR}/platform/midi)
+    target_include_directories(kw_midi_logic_tests PRIVATE ${PROJECT_SOURCE_DIR}/platform/midi)
 endif()
 
 # What the ALSA sequencer backend sends, as receivers on a real sequencer see it (in a guest kernel; skipped
