@@ -172,6 +172,8 @@ bool JackEngine::openLocked()
     const std::size_t buffer = jack_port_type_get_buffer_size(m_client, JACK_DEFAULT_MIDI_TYPE);
     // A port buffer keeps a header and one entry per event besides the bytes.
     m_bufferEstimate = buffer > 64 ? buffer - 64 : 0;
+    m_portBufferBytes = buffer;
+    m_servedAny = false;
     jack_on_shutdown(m_client, onShutdown, this);
     jack_set_process_callback(m_client, process, this);
     jack_set_port_registration_callback(m_client, onPortRegistration, this);
@@ -281,6 +283,11 @@ std::shared_ptr<JackPort> JackEngine::registerLocked(bool receives, const std::s
         return nullptr;
     // An endpoint of ours keeps what it receives and has its callback before the cycle serves it.
     port->keepLog = receives && !link;
+    if (!receives) {
+        // No cycle writes more bytes than a port buffer holds, nor more events than it has entries for.
+        port->cycleBytes.reserve(m_portBufferBytes);
+        port->cycleLengths.reserve(m_portBufferBytes / 8 + 1);
+    }
     port->setCallback(std::move(callback));
     m_ports.push_back(port);
     publishLocked();
@@ -407,10 +414,46 @@ bool JackEngine::waitUntilConsumed(const JackPort& port, std::chrono::millisecon
 
 // ---- The process callback (JACK's real-time thread: no lock, no allocation) ---------------------------
 
+bool JackEngine::servedAlready()
+{
+    jack_nframes_t frame = 0;
+    jack_time_t start = 0;
+    jack_time_t next = 0;
+    float period = 0;
+    if (jack_get_cycle_times(m_client, &frame, &start, &next, &period) != 0)
+        frame = jack_last_frame_time(m_client);
+    const bool again = m_servedAny && frame == m_servedFrame;
+    m_servedFrame = frame;
+    m_servedAny = true;
+    return again;
+}
+
+void JackEngine::writeCycleAgain(JackPort& port, void* buffer)
+{
+    if (!port.cycleRepeatable)
+        return;
+    std::size_t at = 0;
+    for (const std::uint32_t length : port.cycleLengths) {
+        jack_midi_data_t* data = jack_midi_event_reserve(buffer, 0, length);
+        if (!data)
+            return;
+        std::memcpy(data, port.cycleBytes.data() + at, length);
+        at += length;
+    }
+}
+
 int JackEngine::process(std::uint32_t frames, void* self)
 {
     auto* engine = static_cast<JackEngine*>(self);
     engine->m_inCycle.store(true);
+    // PipeWire's JACK runs the callback twice in a row, both times for the same (later) cycle, when a client
+    // is woken for a cycle only once the next one began: its thread held up for a period or more on a loaded
+    // machine. Readers see a port buffer as the second run left it, so what the first wrote was lost unless
+    // the second writes it again (seen: a request or a whole dump lost now and then). So a run for a cycle
+    // already served writes the same events again and takes nothing new from the queues; a reader that took
+    // them in between gets them twice, as it would a message sent again. What arrives is read in every run:
+    // the second brings what the peers wrote since the first.
+    const bool again = engine->servedAlready();
     const Served* served = engine->m_served.load();
     bool arrived = false;
     for (JackPort* port : served->ports) {
@@ -433,6 +476,13 @@ int JackEngine::process(std::uint32_t frames, void* self)
         jack_midi_clear_buffer(buffer);
         if (port->closing.load())
             continue;
+        if (again) {
+            writeCycleAgain(*port, buffer);
+            continue;
+        }
+        port->cycleBytes.clear();
+        port->cycleLengths.clear();
+        port->cycleRepeatable = true;
         const std::size_t empty = jack_midi_max_event_size(buffer);
         engine->m_maxEvent.store(empty);
         bool wrote = false;
@@ -457,6 +507,14 @@ int JackEngine::process(std::uint32_t frames, void* self)
             jack_ringbuffer_read(port->queue, reinterpret_cast<char*>(data), length);
             port->consumed.fetch_add(1);
             wrote = true;
+            // Within the reserved room only: inserting there never allocates.
+            if (port->cycleBytes.size() + length <= port->cycleBytes.capacity() &&
+                port->cycleLengths.size() < port->cycleLengths.capacity()) {
+                port->cycleBytes.insert(port->cycleBytes.end(), data, data + length);
+                port->cycleLengths.push_back(length);
+            } else {
+                port->cycleRepeatable = false;
+            }
         }
     }
     if (arrived)

@@ -64,6 +64,12 @@ struct JackPort : PortNotices
     std::uint64_t lostReported = 0;     // under sendMutex
     // Set while the port goes: its last served cycles leave its buffer empty.
     std::atomic<bool> closing{false};
+    // The events the process callback wrote in the cycle it served last, for a cycle the server runs twice
+    // (see JackEngine::process); room reserved when the port is made, so the callback never allocates.
+    // Not repeatable when the record had no room for all of them.
+    std::vector<std::uint8_t> cycleBytes;
+    std::vector<std::uint32_t> cycleLengths;
+    bool cycleRepeatable = true;
 
     // A link's peer, when the port is one (guarded by the engine's mutex): the names it follows, the full name
     // and key of the port it asked to be connected to (empty while it has none), and until when the server may
@@ -150,6 +156,9 @@ private:
     void wakeKeeper();
 
     static int process(std::uint32_t frames, void* self);
+    // True when the process callback runs for the cycle it served last (see process).
+    bool servedAlready();
+    static void writeCycleAgain(JackPort& port, void* buffer);
     static void onShutdown(void* self);
     static void onPortRegistration(std::uint32_t port, int registered, void* self);
     static void onPortConnect(jack_port_id_t a, jack_port_id_t b, int connected, void* self);
@@ -172,6 +181,7 @@ private:
     // stay registered until the client closes.
     std::vector<jack_port_t*> m_idleLinks[2];
     std::size_t m_bufferEstimate = 0; // the largest message a port buffer takes, before a cycle told
+    std::size_t m_portBufferBytes = 0;
 
     // The process callback's list of ports: replaced whole, the old one freed once no cycle uses it.
     struct Served
@@ -182,6 +192,10 @@ private:
     std::atomic<bool> m_inCycle{false};
     std::atomic<std::uint64_t> m_cycles{0};
     std::atomic<std::size_t> m_maxEvent{0};
+    // The frame time of the cycle the process callback served last (its own thread only, reset before the
+    // client is activated).
+    jack_nframes_t m_servedFrame = 0;
+    bool m_servedAny = false;
 
     sem_t m_arrived; // posted by the process callback when bytes came in
     std::mutex m_relinkMutex;
