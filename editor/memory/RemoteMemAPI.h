@@ -193,6 +193,9 @@ public:
     // queue is dropped (nothing answers it any more), and synthesizerVanished() is emitted. A transfer
     // that began before the count changed cannot complete.
     int vanishedCount() const { return m_vanishedCount.load(); }
+    // Messages the encoder sent again because the synthesizer's answer did not come within the answer
+    // time-out, over every route this service built: each one a message lost on the way, or an answer late.
+    int askedAgainCount();
 
     // ---- Echo guard -----------------------------------------------------------------------------------
     // True when number is a current template number sent and not yet echoed by the synthesizer: the
@@ -299,6 +302,7 @@ private:
     int m_answerTimeoutMs = -1; // -1: the encoder's own defaults
     int m_answerRetries = -1;
     std::atomic<int> m_vanishedCount{0};
+    std::atomic<int> m_askedAgainBefore{0}; // by the encoders of routes closed since
     // Last member: the route goes before anything its threads may reach.
     std::unique_ptr<MidiLayer> m_midi;
 };

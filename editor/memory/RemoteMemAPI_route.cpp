@@ -99,6 +99,12 @@ void RemoteMemAPI::deleteMIDIComunicationRoute()
         static_cast<MidiLayerObjects&>(*m_midi).closeRoute();
 }
 
+int RemoteMemAPI::askedAgainCount()
+{
+    const int before = m_askedAgainBefore.load();
+    return m_midi && midiLayer().encoder ? before + midiLayer().encoder->resentCount() : before;
+}
+
 void RemoteMemAPI::MidiLayerObjects::closeRoute()
 {
     // Detached under the memory lock: a sending pass runs under it, so none is left inside the encoder
@@ -108,6 +114,8 @@ void RemoteMemAPI::MidiLayerObjects::closeRoute()
     // Outside the memory lock: closing the inputs waits for their delivery threads, which may be
     // waiting for that lock.
     controller.CloseAllOpendPortAndDeleteAllTransporters();
+    if (encoder)
+        service->m_askedAgainBefore += encoder->resentCount();
     encoder.reset();
     decoder.reset();
     watcher.reset();

@@ -12,6 +12,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using kwtest::TransferBudget;
 
 const ParamAddress kCurrentTemplate(0, ParamAddress::kCurrentTemplateNumberTemplate, -1, -1);
 
@@ -137,6 +138,7 @@ TEST_F(TwoSynths, TheEditorOffersBothLinksThePortsOfTheChosenOneAndReceivesFromI
     // The auto-sync at start receives from the second synthesizer; the first hears no request.
     ASSERT_TRUE(kwtest::processUntil([&] { return syncedAndIdle(); }, paced(120s)))
         << "the receive from the second synthesizer did not complete: " << syncState();
+    expectAskedAgainWithin(TransferBudget::kReceiveExchanges, "the receive from the second synthesizer");
     EXPECT_EQ(memApi->getParam(kCurrentTemplate).getCurrentValue(), 12) << "the editor is on another template";
     const long cc = memApi->getParam(ParamAddress(0, 12, 1, ParamAddress::kCCNumberParam)).getCurrentValue();
     EXPECT_TRUE(askOther(QStringLiteral("show 12 1")).contains(QStringLiteral(" cc %1 ").arg(cc)))
@@ -174,6 +176,7 @@ TEST_F(TwoSynths, TheEditorOffersBothLinksThePortsOfTheChosenOneAndReceivesFromI
     ASSERT_TRUE(kwtest::processUntil([&] { return window->autoSyncPanel() != nullptr || !online(); }, paced(30s)));
     ASSERT_TRUE(kwtest::processUntil([&] { return syncedAndIdle(); }, paced(120s)))
         << "the editor did not synchronise with the first synthesizer: " << syncState();
+    expectAskedAgainWithin(TransferBudget::kSendExchanges, "the send to the first synthesizer");
     const QString after = ask(QStringLiteral("status"));
     EXPECT_TRUE(requestsIn(after) > 0 || after.contains(QRegularExpression(QStringLiteral("dumps accepted [1-9]"))))
         << "the first synthesizer heard nothing: " << after.toStdString();
@@ -193,6 +196,7 @@ TEST_F(TwoSynths, TheLinkedOneSwitchedOffForGoodLeavesTheOtherUntouchedAndIsFoll
     ASSERT_EQ(window->getPortNameList().value(window->getPortIndex()).toStdString(), device.toStdString());
     ASSERT_TRUE(kwtest::processUntil([&] { return syncedAndIdle(); }, paced(120s)))
         << "the receive from the first synthesizer did not complete: " << syncState();
+    expectAskedAgainWithin(TransferBudget::kReceiveExchanges, "the receive from the first synthesizer");
     ASSERT_EQ(memApi->getParam(kCurrentTemplate).getCurrentValue(), 7);
     const QString before = otherMemory();
     const QString otherStatus = askOther(QStringLiteral("status"));
@@ -225,7 +229,8 @@ TEST_F(TwoSynths, TheLinkedOneSwitchedOffForGoodLeavesTheOtherUntouchedAndIsFoll
     // Switched on again (it keeps its memory): listed second now, followed, ONLINE and in step by itself.
     startSim({"--fill", "5", "--template", "7"});
     ASSERT_TRUE(kwtest::processUntil([&] { return syncedAndIdle(); }, paced(120s)))
-        << "the editor's synthesizer switched on again was not synchronised with";
+        << "the editor's synthesizer switched on again was not synchronised with: " << syncState();
+    expectAskedAgainWithin(TransferBudget::kSendExchanges, "the send to the synthesizer switched on again");
     EXPECT_TRUE(window->lblOnline->isVisible());
     EXPECT_EQ(memApi->getParam(kCurrentTemplate).getCurrentValue(), 7);
     const long cc = (editorCC(7, 3) + 1) % 128;
@@ -250,6 +255,7 @@ TEST_F(TwoSynths, TheSecondKeepsTheEditorWhenTheFirstGoesAndSetupListsItOnce)
     startWindow(pacedMs(kPatientAnswerMs), kPatientRetries);
     ASSERT_TRUE(kwtest::processUntil([&] { return syncedAndIdle(); }, paced(120s)))
         << "the receive from the second synthesizer did not complete: " << syncState();
+    expectAskedAgainWithin(TransferBudget::kReceiveExchanges, "the receive from the second synthesizer");
     ASSERT_EQ(memApi->getParam(kCurrentTemplate).getCurrentValue(), 12);
 
     stopSim();

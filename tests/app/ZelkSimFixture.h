@@ -11,6 +11,7 @@
 #include "MidiSystem.h"
 #include "ParamAddress.h"
 #include "TestEnvironment.h"
+#include "TransferBudget.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -38,11 +39,15 @@ protected:
             GTEST_SKIP() << "no JACK server answers (source scripts/jack-env and run start_test_jack)";
         settings().setValue(QStringLiteral("PortName"), device);
         ASSERT_TRUE(pace.measure()) << "no program could be run: the machine's pace is unknown";
-        std::printf("machine pace: %s\n", pace.describe().c_str());
+        budget = kwtest::TransferBudget::forSystem(kwmidi::Client::acquire()->systemName());
+        std::printf("machine pace: %s; MIDI: %s\n", pace.describe().c_str(), budget.describe().c_str());
         std::fflush(stdout);
-        // The auto-sync panel's shortened time-outs are paced as well: a test whose subject is a time-out
-        // sets the panel's own after this.
-        AutoSync::setDefaultTimeouts({pacedMs(kTestReceiveMs), pacedMs(kTestSendMs)});
+        // The auto-sync panel's time-outs are what a whole transfer needs on this MIDI system, the messages its
+        // server may lose asked for again at the patient answer time: a test whose subject is a time-out sets
+        // the panel's own after this.
+        const int answerMs = pacedMs(kPatientAnswerMs);
+        AutoSync::setDefaultTimeouts({budget.budgetMs(kwtest::TransferBudget::kReceiveExchanges, answerMs, pace),
+                                      budget.budgetMs(kwtest::TransferBudget::kSendExchanges, answerMs, pace)});
     }
     void TearDown() override
     {
@@ -123,11 +128,25 @@ protected:
     // shipped one (1 s, four copies) leaves little margin for a machine that holds an answer a moment.
     static constexpr int kPatientAnswerMs = 3000;
     static constexpr int kPatientRetries = 3;
+    // The editor asked for no more messages again, since the last look, than the MIDI server's own losses
+    // explain in that many exchanges: more are lost on our side (or answered late).
+    void expectAskedAgainWithin(int exchanges, const char* what)
+    {
+        const int asked = memApi->askedAgainCount();
+        const int allowed = budget.allowedAskedAgain(exchanges);
+        std::printf("%s: %d exchanges, %d messages asked for again (at most %d)\n", what, exchanges,
+                    asked - m_askedAgainSeen, allowed);
+        std::fflush(stdout);
+        EXPECT_LE(asked - m_askedAgainSeen, allowed)
+            << what << ": more messages asked for again than " << budget.describe() << " loses";
+        m_askedAgainSeen = asked;
+    }
     // The editor's window as the program starts it, on a memory service of its own. A positive answerTimeoutMs
     // sets the encoder's patience (answerRetries copies more), a positive watchPeriodMs the connection watch's.
     void startWindow(int answerTimeoutMs = -1, int answerRetries = 0, int watchPeriodMs = -1)
     {
         memApi = std::make_unique<RemoteMemAPI>();
+        m_askedAgainSeen = 0;
         if (watchPeriodMs > 0)
             memApi->setConnectionWatchPeriod(watchPeriodMs);
         if (answerTimeoutMs > 0)
@@ -150,13 +169,16 @@ protected:
                             : sync->isTransferRunning() ? "panel transferring"
                                                         : "panel waiting";
         return std::string(online() ? "ONLINE" : "offline") + ", " + panel + ", route " +
-               (memApi->isMIDIRouteLinked() ? "linked" : "not linked");
+               (memApi->isMIDIRouteLinked() ? "linked" : "not linked") + ", " +
+               std::to_string(memApi->askedAgainCount() - m_askedAgainSeen) + " messages asked for again";
     }
 
     const QString device;
     QProcess sim;
     kwtest::MachinePace pace;
+    kwtest::TransferBudget budget;
 
 private:
     QChar m_tag;
+    int m_askedAgainSeen = 0;
 };

@@ -7,6 +7,7 @@
 #include "MidiSystem.h"
 #include "SimSynthTemplate.h"
 #include "TestEnvironment.h"
+#include "TransferBudget.h"
 #include "engine_support.h"
 #include "private_jack.h"
 #include "stress_support.h"
@@ -36,10 +37,12 @@ TEST(EngineStressAcrossProcesses, FiftyFullTransfersWithZelkSimOverJackNeverStal
     auto client = simtest::machineMidiClient();
     ASSERT_TRUE(client->isAvailable()) << "the private JACK server does not answer this process";
     // The stall deadline, the waits and the encoder's patience are an idle machine's, stretched by how fast
-    // this one runs now: a transfer that is slow but goes on is no stall.
+    // this one runs now: a transfer that is slow but goes on is no stall, nor one that asks again for what the
+    // server lost.
     kwtest::MachinePace pace;
     ASSERT_TRUE(pace.measure()) << "no program could be run: the machine's pace is unknown";
-    std::printf("machine pace: %s\n", pace.describe().c_str());
+    const auto budget = kwtest::TransferBudget::forSystem(client->systemName());
+    std::printf("machine pace: %s; MIDI: %s\n", pace.describe().c_str(), budget.describe().c_str());
     std::fflush(stdout);
 
     const QString device = QStringLiteral("Telvor ZELK6/ZELK8 S%1").arg(QCoreApplication::applicationPid());
@@ -82,6 +85,14 @@ TEST(EngineStressAcrossProcesses, FiftyFullTransfersWithZelkSimOverJackNeverStal
     ASSERT_TRUE(chain.run(kTransfers)) << "a transfer could not start";
     EXPECT_EQ(chain.stalls().size(), 0u) << chain.stallReport();
     EXPECT_GE(chain.completed(), kTransfers);
+    // Messages the server lost were asked for again and the transfers went on; more than its losses explain
+    // are lost on our side.
+    const int exchanges =
+        (kTransfers / 2) * (kwtest::TransferBudget::kReceiveExchanges + kwtest::TransferBudget::kSendExchanges);
+    std::printf("%d exchanges, %d messages asked for again (at most %d)\n", exchanges, api.askedAgainCount(),
+                budget.allowedAskedAgain(exchanges));
+    EXPECT_LE(api.askedAgainCount(), budget.allowedAskedAgain(exchanges))
+        << "more messages asked for again than " << budget.describe() << " loses";
     for (int t = 0; t < 50; ++t) {
         ASSERT_EQ(templateDifference(api, 2, t, TemplateImage::pattern(41, t)), "");
         ASSERT_EQ(templateDifference(api, 3, t, TemplateImage::pattern(40, t)), "");

@@ -17,8 +17,9 @@ namespace enginetest {
 // starts a full send (a receive that goes on to send), each send's completion handler starts the next
 // full receive. The handlers run on this (the GUI) thread, queued from the delivery thread that
 // completed the transfer. A transfer that has not completed by the stall deadline is a stall: it is
-// noted with what the engine and the synthesizer say, given up as auto-sync's time-out would, and the
-// chain goes on.
+// noted with what the engine and the synthesizer say (and whether the encoder gave up on an answer after
+// all its copies, or waited on with nothing owed), given up as auto-sync's time-out would, and the chain
+// goes on.
 class TransferChain
 {
 public:
@@ -42,6 +43,8 @@ public:
             if (m_completed < m_wanted)
                 startReceive();
         }));
+        m_connections.push_back(QObject::connect(
+            &m_api, &RemoteMemAPI::transferAbandoned, &m_api, [this] { ++m_abandoned; }, Qt::QueuedConnection));
     }
     ~TransferChain()
     {
@@ -57,13 +60,17 @@ public:
         startReceive();
         while (m_completed < m_wanted) {
             const int before = m_completed;
+            const int abandonedBefore = m_abandoned;
             if (m_failedToStart)
                 return false;
             if (QTest::qWaitFor([&] { return m_completed > before || m_failedToStart; },
                                 static_cast<int>(m_stallDeadline.count())))
                 continue;
-            m_stalls.push_back(std::string(m_receiving ? "receive" : "send") + " " + std::to_string(m_completed + 1) +
-                               ": " + m_describe());
+            m_stalls.push_back(
+                std::string(m_receiving ? "receive" : "send") + " " + std::to_string(m_completed + 1) + ": " +
+                (m_abandoned > abandonedBefore ? "the encoder gave up on an answer after its copies"
+                                               : "nothing given up") +
+                ", " + std::to_string(m_api.askedAgainCount()) + " messages asked for again so far; " + m_describe());
             recover();
             startReceive();
         }
@@ -117,6 +124,7 @@ private:
     bool m_receiving = false;
     bool m_sending = false;
     bool m_failedToStart = false;
+    int m_abandoned = 0;
 };
 
 } // namespace enginetest

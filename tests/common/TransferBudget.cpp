@@ -1,0 +1,75 @@
+#include "TransferBudget.h"
+
+#include <jack/jack.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace kwtest {
+
+TransferBudget TransferBudget::forSystem(const std::string& systemName)
+{
+    TransferBudget budget;
+    if (systemName != "JACK")
+        return budget;
+    budget.m_server = Server::Jackd;
+    // A client of its own for a moment: the MIDI layer keeps the server's figures to itself.
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open("kw-transfer-budget", JackNoStartServer, &status);
+    if (!client)
+        return budget;
+    const jack_nframes_t rate = jack_get_sample_rate(client);
+    if (rate > 0)
+        budget.m_periodMs = 1000.0 * jack_get_buffer_size(client) / rate;
+    jack_client_close(client);
+    const char* version = jack_get_version_string();
+    if (version && std::strstr(version, "PipeWire"))
+        budget.m_server = Server::PipeWireJack;
+    return budget;
+}
+
+std::chrono::milliseconds TransferBudget::exchange() const
+{
+    const auto paced = std::chrono::milliseconds(static_cast<long>(std::ceil(kCyclesPerExchange * m_periodMs)));
+    return std::max(paced, kUnpacedExchange);
+}
+
+int TransferBudget::allowedAskedAgain(int exchanges) const
+{
+    const double perThousand = m_server == Server::PipeWireJack ? kPipeWireLossesPerThousand
+                               : m_server == Server::Jackd      ? kJackdLossesPerThousand
+                                                                : kAlsaLossesPerThousand;
+    // The losses of a transfer are a Poisson count: the tail beyond k is what is left of 1 after the terms up to
+    // k.
+    const double mean = exchanges * perThousand / 1000.0;
+    double term = std::exp(-mean);
+    double upTo = term;
+    int k = 0;
+    while (1.0 - upTo >= 1.0 / 1000.0) {
+        ++k;
+        term *= mean / k;
+        upTo += term;
+    }
+    return k;
+}
+
+int TransferBudget::budgetMs(int exchanges, int answerMs, const MachinePace& pace) const
+{
+    const int exchangeMs = static_cast<int>(exchange().count());
+    return pace.stretchMs(exchanges * exchangeMs) +
+           allowedAskedAgain(exchanges) * (answerMs + pace.stretchMs(exchangeMs));
+}
+
+std::string TransferBudget::describe() const
+{
+    const char* name = m_server == Server::PipeWireJack ? "PipeWire's JACK"
+                       : m_server == Server::Jackd      ? "jackd"
+                                                        : "the ALSA sequencer";
+    char text[160];
+    std::snprintf(text, sizeof text, "%s, period %.2f ms, an exchange %lld ms", name, m_periodMs,
+                  static_cast<long long>(exchange().count()));
+    return text;
+}
+
+} // namespace kwtest
