@@ -169,7 +169,8 @@ protected:
                             : sync->isTransferRunning() ? "panel transferring"
                                                         : "panel waiting";
         return std::string(online() ? "ONLINE" : "offline") + ", " + panel + ", route " +
-               (memApi->isMIDIRouteLinked() ? "linked" : "not linked") + ", " +
+               (memApi->isMIDIRouteLinked() ? "linked" : "not linked") + ", synthesizer lost " +
+               std::to_string(memApi->vanishedCount()) + " times, " +
                std::to_string(memApi->askedAgainCount() - m_askedAgainSeen) + " messages asked for again";
     }
 

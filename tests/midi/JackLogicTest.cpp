@@ -63,6 +63,34 @@ TEST(JackNotices, ALateDepartureNeverFallsOnTheSuccessorOfItsKeyOrANewcomerInIt)
     EXPECT_EQ(book.state(kLinkIn), LinkState::Cut);
 }
 
+// The synthesizer restarts while our notification thread runs behind: the keeper, woken by the cut of one of
+// its two links, tells that loss and asks for the successor; the cut of the other comes later. What the
+// successor writes through the first waits until the keeper, at a look where that link is made, has the
+// other's loss to tell too.
+TEST(JackNotices, WhatComesBackThroughOneLinkWaitsForTheLossesOfTheOthers)
+{
+    NoticeBook book;
+    book.ask(kLinkIn, kPeerOut, true);
+    book.ask(kLinkOut, kPeerIn);
+    book.connection(kPeerOut, kLinkIn, true);
+    book.connection(kLinkOut, kPeerIn, true);
+    EXPECT_FALSE(book.holds(kLinkOut)) << "a link opened by its owner held what it receives";
+    ASSERT_EQ(book.releasable(), std::vector<PortKey>{kLinkIn});
+    book.release(kLinkIn);
+
+    book.connection(kPeerOut, kLinkIn, false);
+    book.giveUp(kLinkIn);
+    book.ask(kLinkIn, kPeerOut, true);
+    EXPECT_TRUE(book.holds(kLinkIn));
+    EXPECT_TRUE(book.releasable().empty()) << "a link let go what it received before it was made";
+    book.connection(kLinkOut, kPeerIn, false);
+    book.connection(kPeerOut, kLinkIn, true);
+    ASSERT_EQ(book.releasable(), std::vector<PortKey>{kLinkIn});
+    EXPECT_EQ(book.state(kLinkOut), LinkState::Cut) << "released before the other link's loss was in the book";
+    book.release(kLinkIn);
+    EXPECT_FALSE(book.holds(kLinkIn));
+}
+
 // A link told made, but not yet run by the graph, whose peer goes is lost like any other; one the server
 // tells made only after its peer was told gone is no link. A port given up keeps what may still be told of
 // its connection from the next link it carries.

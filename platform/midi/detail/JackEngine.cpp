@@ -544,9 +544,11 @@ void JackEngine::readUntilStopped()
             break;
         inputs.clear();
         {
+            // A link asked for again after a loss keeps what it receives until the keeper lets it go.
             std::lock_guard<std::mutex> lock(m_mutex);
+            std::lock_guard<std::mutex> notices(m_noticeMutex);
             for (const auto& port : m_ports) {
-                if (port->receives)
+                if (port->receives && !(port->port && m_book.holds(reinterpret_cast<jack::PortKey>(port->port))))
                     inputs.push_back(port);
             }
         }

@@ -188,7 +188,7 @@ bool JackEngine::askLocked(JackPort& port, const std::string& peer)
     {
         // Asked before the request goes: the server may tell of the connection before jack_connect returns.
         std::lock_guard<std::mutex> lock(m_noticeMutex);
-        m_book.ask(own, peerKey);
+        m_book.ask(own, peerKey, port.receives && !port.opening);
     }
     const char* ownName = jack_port_name(port.port);
     const int result =
@@ -294,17 +294,33 @@ void JackEngine::keepLinksUntilStopped()
 bool JackEngine::keepLinks()
 {
     std::vector<std::shared_ptr<JackPort>> lost;
+    std::vector<jack::PortKey> released;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_client)
             return false;
+        // Looked at before the losses: whatever the server told before these links were made is taken below.
+        {
+            std::lock_guard<std::mutex> notices(m_noticeMutex);
+            released = m_book.releasable();
+        }
         lost = takeLostLinksLocked();
     }
     // Outside the engine's mutex: the owner's callback may take its own locks, whose holders may be
     // sending. And before the relinking below, so that the owner hears of the loss before anything of a
-    // peer that came back under the same names reaches it or can be reached.
+    // peer that came back under the same names reaches it or can be reached. Nor does anything that came
+    // back through another link reach its owner before: a synthesizer's restart cuts all its links, and the
+    // notices of the others may come after the first link is asked for again.
     for (const auto& port : lost)
         port->tellLost();
+    if (!released.empty()) {
+        {
+            std::lock_guard<std::mutex> notices(m_noticeMutex);
+            for (const jack::PortKey own : released)
+                m_book.release(own);
+        }
+        sem_post(&m_arrived);
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_client || m_lost.load())
         return false;

@@ -44,9 +44,23 @@ void NoticeBook::connection(PortKey a, PortKey b, bool made)
     }
 }
 
-void NoticeBook::ask(PortKey own, PortKey peer)
+void NoticeBook::ask(PortKey own, PortKey peer, bool hold)
 {
     m_links[own] = Link{peer, LinkState::Asked, false};
+    if (hold)
+        m_held.insert(own);
+    else
+        m_held.erase(own);
+}
+
+std::vector<PortKey> NoticeBook::releasable() const
+{
+    std::vector<PortKey> made;
+    for (const PortKey own : m_held) {
+        if (state(own) == LinkState::Made)
+            made.push_back(own);
+    }
+    return made;
 }
 
 void NoticeBook::madeAlready(PortKey own)
@@ -117,6 +131,7 @@ void NoticeBook::clear()
 {
     m_links.clear();
     m_gone.clear();
+    m_held.clear();
 }
 
 } // namespace kwmidi::detail::jack

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <vector>
 
 // What the JACK backend decides from what the server tells it, kept apart from libjack so that it runs (and is
 // tested) without a server: which ports were told gone, and where each link of ours stands.
@@ -41,7 +42,10 @@ public:
     void connection(PortKey a, PortKey b, bool made);
 
     // Before asking the server to connect own to peer: only what is told after this is of the new connection.
-    void ask(PortKey own, PortKey peer);
+    // A link asked for again after a loss holds what it receives (hold): the peer that came back may write
+    // before this client has heard of every loss the server told before the new connection, and its owner
+    // hears of those first (see releasable).
+    void ask(PortKey own, PortKey peer, bool hold = false);
     // The server answered that the connection asked for exists already: it tells of no change, so it counts
     // as made now.
     void madeAlready(PortKey own);
@@ -56,6 +60,13 @@ public:
     bool linked(PortKey own) const;
     // Nothing of an earlier connection is still to be told: the port may carry another link.
     bool settled(PortKey own) const;
+
+    // What own receives waits (see ask).
+    bool holds(PortKey own) const { return m_held.count(own) != 0; }
+    // The links holding what they receive that are made now. The server tells in order, so every loss it told
+    // before their connections is in the book already: once the keeper has told those, it releases these.
+    std::vector<PortKey> releasable() const;
+    void release(PortKey own) { m_held.erase(own); }
 
     bool toldGone(PortKey port) const;
     bool anyToldGone() const { return !m_gone.empty(); }
@@ -75,6 +86,7 @@ private:
     };
     std::map<PortKey, Link> m_links; // by own port
     std::set<PortKey> m_gone;
+    std::set<PortKey> m_held;
 };
 
 } // namespace kwmidi::detail::jack
