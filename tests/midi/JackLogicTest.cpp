@@ -66,15 +66,17 @@ TEST(JackNotices, ALateDepartureNeverFallsOnTheSuccessorOfItsKeyOrANewcomerInIt)
 // The synthesizer restarts while our notification thread runs behind: the keeper, woken by the cut of one of
 // its two links, tells that loss and asks for the successor; the cut of the other comes later. What the
 // successor writes through the first waits until the keeper, at a look where that link is made, has the
-// other's loss to tell too.
-TEST(JackNotices, WhatComesBackThroughOneLinkWaitsForTheLossesOfTheOthers)
+// other's loss to tell too, and has the other made again: the owner answers through it.
+TEST(JackNotices, WhatComesBackThroughOneLinkWaitsForTheLossesOfTheOthersAndForThemToBeMadeAgain)
 {
     NoticeBook book;
     book.ask(kLinkIn, kPeerOut, true);
     book.ask(kLinkOut, kPeerIn);
     book.connection(kPeerOut, kLinkIn, true);
+    EXPECT_TRUE(book.anyAsked());
     book.connection(kLinkOut, kPeerIn, true);
     EXPECT_FALSE(book.holds(kLinkOut)) << "a link opened by its owner held what it receives";
+    EXPECT_FALSE(book.anyAsked());
     ASSERT_EQ(book.releasable(), std::vector<PortKey>{kLinkIn});
     book.release(kLinkIn);
 
@@ -86,7 +88,12 @@ TEST(JackNotices, WhatComesBackThroughOneLinkWaitsForTheLossesOfTheOthers)
     book.connection(kLinkOut, kPeerIn, false);
     book.connection(kPeerOut, kLinkIn, true);
     ASSERT_EQ(book.releasable(), std::vector<PortKey>{kLinkIn});
-    EXPECT_EQ(book.state(kLinkOut), LinkState::Cut) << "released before the other link's loss was in the book";
+    EXPECT_EQ(book.state(kLinkOut), LinkState::Cut) << "made before the other link's loss was in the book";
+    book.giveUp(kLinkOut);
+    book.ask(kLinkOut, kPeerIn);
+    EXPECT_TRUE(book.anyAsked()) << "released while the other link was asked for again";
+    book.connection(kLinkOut, kPeerIn, true);
+    EXPECT_FALSE(book.anyAsked());
     book.release(kLinkIn);
     EXPECT_FALSE(book.holds(kLinkIn));
 }

@@ -294,7 +294,7 @@ void JackEngine::keepLinksUntilStopped()
 bool JackEngine::keepLinks()
 {
     std::vector<std::shared_ptr<JackPort>> lost;
-    std::vector<jack::PortKey> released;
+    std::vector<jack::PortKey> made;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_client)
@@ -302,31 +302,29 @@ bool JackEngine::keepLinks()
         // Looked at before the losses: whatever the server told before these links were made is taken below.
         {
             std::lock_guard<std::mutex> notices(m_noticeMutex);
-            released = m_book.releasable();
+            made = m_book.releasable();
         }
         lost = takeLostLinksLocked();
     }
     // Outside the engine's mutex: the owner's callback may take its own locks, whose holders may be
     // sending. And before the relinking below, so that the owner hears of the loss before anything of a
-    // peer that came back under the same names reaches it or can be reached. Nor does anything that came
-    // back through another link reach its owner before: a synthesizer's restart cuts all its links, and the
-    // notices of the others may come after the first link is asked for again.
+    // peer that came back under the same names reaches it or can be reached.
     for (const auto& port : lost)
         port->tellLost();
-    if (!released.empty()) {
-        {
-            std::lock_guard<std::mutex> notices(m_noticeMutex);
-            for (const jack::PortKey own : released)
-                m_book.release(own);
-        }
-        sem_post(&m_arrived);
-    }
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_client || m_lost.load())
         return false;
     const bool confirming = relinkLocked();
-    // A port told gone is looked for again until the lists no longer show it, or show it anew.
     std::lock_guard<std::mutex> notices(m_noticeMutex);
+    // Nor does anything that came back through one link reach its owner while another is still being made
+    // again: a synthesizer's restart cuts all its links, the notices of some may come after the first is asked
+    // for again, and an owner answers what it hears through the others.
+    if (!made.empty() && !m_book.anyAsked()) {
+        for (const jack::PortKey own : made)
+            m_book.release(own);
+        sem_post(&m_arrived);
+    }
+    // A port told gone is looked for again until the lists no longer show it, or show it anew.
     return confirming || m_book.anyToldGone();
 }
 

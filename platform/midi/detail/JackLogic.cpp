@@ -91,6 +91,12 @@ void NoticeBook::shown(PortKey own)
         found->second.shown = true;
 }
 
+bool NoticeBook::anyAsked() const
+{
+    return std::any_of(m_links.begin(), m_links.end(),
+                       [](const auto& entry) { return entry.second.state == LinkState::Asked; });
+}
+
 LinkState NoticeBook::state(PortKey own) const
 {
     const auto found = m_links.find(own);

@@ -64,8 +64,10 @@ public:
     // What own receives waits (see ask).
     bool holds(PortKey own) const { return m_held.count(own) != 0; }
     // The links holding what they receive that are made now. The server tells in order, so every loss it told
-    // before their connections is in the book already: once the keeper has told those, it releases these.
+    // before their connections is in the book already: once the keeper has told those, and no link is still
+    // asked for (see anyAsked), it releases these.
     std::vector<PortKey> releasable() const;
+    bool anyAsked() const;
     void release(PortKey own) { m_held.erase(own); }
 
     bool toldGone(PortKey port) const;
