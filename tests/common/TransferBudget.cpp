@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace kwtest {
 
@@ -14,15 +15,21 @@ TransferBudget TransferBudget::forSystem(const std::string& systemName)
     if (systemName != "JACK")
         return budget;
     budget.m_server = Server::Jackd;
-    // A client of its own for a moment: the MIDI layer keeps the server's figures to itself.
-    jack_status_t status{};
-    jack_client_t* client = jack_client_open("kw-transfer-budget", JackNoStartServer, &status);
-    if (!client)
-        return budget;
-    const jack_nframes_t rate = jack_get_sample_rate(client);
-    if (rate > 0)
-        budget.m_periodMs = 1000.0 * jack_get_buffer_size(client) / rate;
-    jack_client_close(client);
+    // A client of its own for a moment: the MIDI layer keeps the server's figures to itself. A busy server may
+    // turn a client away now and then; one it never lets in leaves the default period of both servers, so that
+    // no budget is sized from nothing.
+    budget.m_periodMs = kDefaultPeriodMs;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        jack_status_t status{};
+        if (jack_client_t* client = jack_client_open("kw-transfer-budget", JackNoStartServer, &status)) {
+            const jack_nframes_t rate = jack_get_sample_rate(client);
+            if (rate > 0)
+                budget.m_periodMs = 1000.0 * jack_get_buffer_size(client) / rate;
+            jack_client_close(client);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     const char* version = jack_get_version_string();
     if (version && std::strstr(version, "PipeWire"))
         budget.m_server = Server::PipeWireJack;

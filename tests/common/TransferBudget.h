@@ -44,6 +44,8 @@ public:
     // What an exchange takes on an idle machine where no cycle paces it (the ALSA sequencer): zelk-sim's and the
     // editor's threads woken in turn, as a guest kernel on an idle machine shows.
     static constexpr std::chrono::milliseconds kUnpacedExchange{5};
+    // 1,024 frames at 48 kHz.
+    static constexpr double kDefaultPeriodMs = 1024 * 1000.0 / 48000;
 
     // The server named by the MIDI client's system name ("JACK", "ALSA sequencer"); a JACK server is asked for
     // its period and what it is.
