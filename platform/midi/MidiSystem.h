@@ -78,8 +78,9 @@ public:
     // empty while unlinked, or where the backend cannot tell.
     virtual std::string linkedDeviceName() const { return std::string(); }
     // Called once each time the linked source goes away: before anything of a source of the same names
-    // that appeared meanwhile arrives, through this link or (JACK) any other of the process's links. Set it once, before the source can go; destroying the connection
-    // waits for a call under way and stops later ones. Backends that cannot follow a source never call it.
+    // that appeared meanwhile arrives, through this link or (JACK) any other of the process's links. Set it
+    // once, before the source can go; destroying the connection waits for a call under way and stops later
+    // ones. Backends that cannot follow a source never call it.
     virtual void setLinkLostCallback(LinkLostCallback callback) { (void)callback; }
     // How often something that arrived could not be handed on (JACK: messages its queue had no room for;
     // ALSA: overruns of the sequencer's input, each of which is also told through the link-lost callback);
