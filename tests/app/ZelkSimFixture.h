@@ -42,12 +42,16 @@ protected:
         budget = kwtest::TransferBudget::forSystem(kwmidi::Client::acquire()->systemName());
         std::printf("machine pace: %s; MIDI: %s\n", pace.describe().c_str(), budget.describe().c_str());
         std::fflush(stdout);
-        // The auto-sync panel's time-outs are what a whole transfer needs on this MIDI system, the messages its
-        // server may lose asked for again at the patient answer time: a test whose subject is a time-out sets
-        // the panel's own after this.
+        // The auto-sync panel's time-outs are what a whole transfer needs on this MIDI system, with the messages
+        // its server may lose asked for again: a test whose subject is a time-out sets the panel's own after
+        // this. A request lost costs the patient answer time. A dump or its acknowledge lost costs that, and
+        // then, once the copy sent again is acknowledged, the chain holds until the other copy's acknowledge
+        // would be late beyond the encoder's whole patience (its answer time for each copy it may send): an
+        // acknowledge names no dump, and a late one must not be taken for the next dump's.
         const int answerMs = pacedMs(kPatientAnswerMs);
+        const int dumpAskedAgainMs = answerMs + answerMs * (kPatientRetries + 1);
         AutoSync::setDefaultTimeouts({budget.budgetMs(kwtest::TransferBudget::kReceiveExchanges, answerMs, pace),
-                                      budget.budgetMs(kwtest::TransferBudget::kSendExchanges, answerMs, pace)});
+                                      budget.budgetMs(kwtest::TransferBudget::kSendExchanges, dumpAskedAgainMs, pace)});
     }
     void TearDown() override
     {

@@ -61,11 +61,11 @@ int TransferBudget::allowedAskedAgain(int exchanges) const
     return k;
 }
 
-int TransferBudget::budgetMs(int exchanges, int answerMs, const MachinePace& pace) const
+int TransferBudget::budgetMs(int exchanges, int askedAgainMs, const MachinePace& pace) const
 {
     const int exchangeMs = static_cast<int>(exchange().count());
     return pace.stretchMs(exchanges * exchangeMs) +
-           allowedAskedAgain(exchanges) * (answerMs + pace.stretchMs(exchangeMs));
+           allowedAskedAgain(exchanges) * (askedAgainMs + pace.stretchMs(exchangeMs));
 }
 
 std::string TransferBudget::describe() const

@@ -58,9 +58,9 @@ public:
     // The most messages a transfer of that many exchanges may ask for again: the fewest that the server's loss
     // rate exceeds in fewer than one transfer in 1,000.
     int allowedAskedAgain(int exchanges) const;
-    // A whole transfer of that many exchanges, with the messages it may ask again for at answerMs each, stretched
-    // by the machine's pace where it was sized on an idle machine.
-    int budgetMs(int exchanges, int answerMs, const MachinePace& pace) const;
+    // A whole transfer of that many exchanges, with the messages it may ask for again costing askedAgainMs each,
+    // stretched by the machine's pace where it was sized on an idle machine.
+    int budgetMs(int exchanges, int askedAgainMs, const MachinePace& pace) const;
     std::string describe() const;
 
 private:
