@@ -371,6 +371,11 @@ void EditorMainWindow::activePort()
     if (memApi->isONLINE()) {
         return;
     }
+    // A synthesizer switched on again may show its ports one at a time: heard before the editor can reach
+    // it, it would fail the exchange at its first message. It keeps announcing itself until it is reached.
+    if (!memApi->isMIDIRouteLinked()) {
+        return;
+    }
     memApi->setWatchPortActivate(false);
     memApi->setNeedToWaitAutoSyncDoneFlag(true);
     if (autoSyncPanelPtr.isNull()) {

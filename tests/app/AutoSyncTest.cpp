@@ -12,6 +12,8 @@
 #include <QTimer>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -506,4 +508,36 @@ TEST_F(AutoSyncFixture, SendEndThatMeetsTheVanishingInEitherOrderFailsAndTheRetu
         EXPECT_EQ(core([](zelksim::SynthCore& c, zelksim::Millis) { return c.stats().stores; }), 1);
         EXPECT_EQ(bankDifference(0, true), "");
     }
+}
+
+// A synthesizer switched on again may show its ports one at a time: one that is heard before the editor can
+// reach it is announced to no exchange (it would fail at its first message and wait for the user), and is
+// synchronised by itself once its ports are all back.
+TEST_F(AutoSyncFixture, ASynthesizerHeardBeforeItCanBeReachedIsSynchronisedOnceItCanBe)
+{
+    startSynth();
+    startWindow(false);
+    ASSERT_TRUE(kwtest::processUntil([&] { return autoSyncsShown() > 0; })) << "the synthesizer was not announced";
+    ASSERT_TRUE(gone(QPointer<AutoSync>(panel()), 30s)) << "the first exchange did not complete";
+    synth.reset();
+    ASSERT_TRUE(kwtest::processUntil([&] { return !online() && !memApi->isMIDIRouteLinked(); }));
+
+    // Its outputs are back, its inputs not yet: what it says reaches the editor, nothing can reach it.
+    auto client = kwmidi::Client::acquire();
+    std::vector<std::unique_ptr<kwmidi::PublishedSource>> outputs;
+    for (int port = 1; port <= 5; ++port)
+        outputs.push_back(client->createSource(kSynthName.toStdString(), "Port" + std::to_string(port)));
+    const int shownBefore = autoSyncsShown();
+    std::thread([api = memApi.get()] { api->emitPortActivatedSignal(); }).join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(autoSyncsShown(), shownBefore) << "an exchange was started with a synthesizer it cannot reach";
+    EXPECT_EQ(panel(), nullptr);
+    EXPECT_FALSE(online());
+
+    outputs.clear();
+    startSynth();
+    ASSERT_TRUE(kwtest::processUntil([&] { return autoSyncsShown() > shownBefore; }, 30s))
+        << "the synthesizer's return started no auto-sync";
+    ASSERT_TRUE(gone(QPointer<AutoSync>(panel()), 30s)) << "the auto-sync on its return did not complete";
+    EXPECT_TRUE(online());
 }
