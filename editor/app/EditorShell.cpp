@@ -13,6 +13,9 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#include <cstdio>
+#include <mutex>
+
 namespace {
 
 ShellDialogs::MessageAnswer& messageAnswer()
@@ -162,7 +165,24 @@ void assignController(QObject* root, int index)
     assignClass(root, index, 2);
 }
 
-void doNotOutputMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
+void doNotOutputMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    // Everything stays quiet but the message after which Qt ends the program: without it, a start that cannot
+    // be made would end with no word. Its own text says only that no platform plugin could be started; why
+    // (no display to open a window on, say) the platform plugin said just before, and that goes with it.
+    static std::mutex mutex;
+    static QString platformReason;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (type != QtFatalMsg) {
+        if (type != QtDebugMsg && type != QtInfoMsg && context.category &&
+            QLatin1String(context.category).startsWith(QLatin1String("qt.qpa")))
+            platformReason = message.simplified();
+        return;
+    }
+    const QString reason = platformReason.isEmpty() ? QString() : platformReason + QStringLiteral(". ");
+    std::fprintf(stderr, "knobwright: %s%s\n", qUtf8Printable(reason), qUtf8Printable(message.simplified()));
+    std::fflush(stderr);
+}
 
 QMessageBox::StandardButton ShellDialogs::message(const MessageRequest& request)
 {

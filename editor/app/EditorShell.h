@@ -47,7 +47,8 @@ void assignController(QObject* root, int index);
 
 // ---- Diagnostics, dialogs and the manual --------------------------------------------------------------
 
-// The program's message handler: drops every diagnostic text.
+// The program's message handler: drops every diagnostic text but a fatal one, which goes to standard error in
+// one line, with what the platform plugin said last (why no window could be opened).
 void doNotOutputMessage(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
 // The one road by which the editor asks the user something in a window of the system's own: message
