@@ -159,6 +159,17 @@ public:
     virtual void setRefusing(bool refusing) = 0;
 };
 
+// How often the MIDI server ran a cycle of its graph without this program, or ran this program's cycle twice,
+// since the client was made. A server that does not wait for a program held up for a period or more
+// (PipeWire's JACK) does both: what other programs sent to this one in a skipped cycle is lost, and what this one
+// sent in a cycle run twice may arrive twice. jackd waits for a late program and the ALSA sequencer has no
+// cycles: what they count loses nothing.
+struct ServerCycles
+{
+    std::uint64_t skipped = 0;
+    std::uint64_t repeated = 0;
+};
+
 // The process-wide MIDI client. acquire() hands out references to one shared instance; it is made
 // for the first and ends with the last. Listing and opening run on any thread.
 class Client
@@ -176,6 +187,9 @@ public:
     virtual bool isAvailable() = 0;
     // "ALSA sequencer", "JACK", "virtual", or kNoMidiSystem.
     virtual std::string systemName() = 0;
+    // For diagnosis and tests: what the server lost or repeated of this program's cycles (JACK only; none
+    // elsewhere).
+    virtual ServerCycles serverCycles() { return {}; }
 
     // The endpoints present now, in the system's order. connectSource and openDestination take an
     // index into the list that sources() or destinations() last returned (the current list if none

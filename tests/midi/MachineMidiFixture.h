@@ -101,20 +101,20 @@ struct EchoLinks
         output->setLinkLostCallback([this] { ++outputLost; });
         return true;
     }
-    // Sends a SysEx with that tag and expects it back after all that came back before.
-    void echo(std::uint8_t tag, const char* when)
+    // The bytes of every message sent so far.
+    std::size_t sentBytes() const
     {
-        const Bytes sysex{0xF0, 0x7D, 0x02, tag, 0xF7};
-        ASSERT_TRUE(output->send(sysex.data(), sysex.size())) << when;
-        expected.insert(expected.end(), sysex.begin(), sysex.end());
-        EXPECT_EQ(arrivals.waitFor(expected.size(), 10s), expected) << "no echo " << when;
+        std::size_t bytes = 0;
+        for (const Bytes& message : sent)
+            bytes += message.size();
+        return bytes;
     }
 
     // What the connections' callbacks reach comes first: the connections go before it.
     Arrivals arrivals;
     std::atomic<int> inputLost{0};
     std::atomic<int> outputLost{0};
-    Bytes expected;
+    std::vector<Bytes> sent; // see MachineMidi::echo
     std::unique_ptr<kwmidi::InputConnection> input;
     std::unique_ptr<kwmidi::OutputConnection> output;
 };
@@ -173,6 +173,13 @@ inline bool pipeWireJackBefore(int major, int minor, int micro)
     return std::lexicographical_compare(found, found + 3, wanted, wanted + 3);
 }
 
+// True when this process's JACK is PipeWire's, of any version.
+inline bool pipeWireJack()
+{
+    const char* version = jack_get_version_string();
+    return version && std::strstr(version, "(using PipeWire ");
+}
+
 // The name this process's client shows under on the machine's MIDI system when none was set: its program's.
 inline std::string ownDeviceName()
 {
@@ -226,9 +233,17 @@ protected:
         ASSERT_EQ(client->backend(), kwmidi::Backend::System);
         if (!client->isAvailable())
             GTEST_SKIP() << kSkipWithoutServer;
+        const kwmidi::ServerCycles ours = client->serverCycles();
+        m_glitchesBefore = ours.skipped + ours.repeated;
     }
     void TearDown() override
     {
+        if (client && client->isAvailable()) {
+            const std::uint64_t glitches = serverGlitches();
+            std::printf("server cycles skipped or repeated, of this program and its peers: %llu\n",
+                        static_cast<unsigned long long>(glitches));
+            std::fflush(stdout);
+        }
         stopPeer(peer);
         stopPeer(otherPeer);
         if (alsaProgram)
@@ -276,7 +291,86 @@ protected:
         return process.readLine().trimmed().toStdString();
     }
     // Ends a peer and with it its ports; true once it is gone.
-    static bool stopPeer(QProcess& process) { return kwtest::endProcess(process, 10s); }
+    bool stopPeer(QProcess& process)
+    {
+        m_glitchesOfEndedPeers += peerGlitches(process);
+        return kwtest::endProcess(process, 10s);
+    }
+    // Sends a SysEx with that tag through the links and expects it back after all that came back before.
+    void echo(EchoLinks& links, std::uint8_t tag, const char* when)
+    {
+        const Bytes sysex{0xF0, 0x7D, 0x02, tag, 0xF7};
+        ASSERT_TRUE(links.output->send(sysex.data(), sysex.size())) << when;
+        links.sent.push_back(sysex);
+        EXPECT_TRUE(cameBack(links.arrivals, links.sent, 10s)) << "no echo " << when;
+    }
+    // The peer dies at once, as a synthesizer switched off does.
+    void killPeer(QProcess& process)
+    {
+        m_glitchesOfEndedPeers += peerGlitches(process);
+        process.kill();
+        ASSERT_TRUE(process.waitForFinished(10000)) << "the peer outlived SIGKILL";
+    }
+
+    // The cycles the server skipped or ran twice, since the test began, of this program and of the peers that
+    // echo to it (kw_midi_peer tells its own; one that ended told them before it went).
+    std::uint64_t serverGlitches()
+    {
+        const kwmidi::ServerCycles ours = client->serverCycles();
+        return ours.skipped + ours.repeated - m_glitchesBefore + m_glitchesOfEndedPeers + peerGlitches(peer) +
+               peerGlitches(otherPeer);
+    }
+    // Whether what came back through an echoing peer is what was sent, message for message. Only a server that
+    // loses the messages of a cycle it skips and may carry those of a cycle it runs twice again (PipeWire's
+    // JACK) may have lost or repeated one, and only where it skipped or repeated a cycle since the count given
+    // (serverGlitches); a message cut short or changed, or out of order, never passes. Waits until every byte
+    // sent came back, or the deadline.
+    ::testing::AssertionResult cameBack(Arrivals& arrivals, const std::vector<Bytes>& sent,
+                                        std::chrono::milliseconds deadline, std::uint64_t glitchesSince = 0)
+    {
+        Bytes all;
+        for (const Bytes& message : sent)
+            all.insert(all.end(), message.begin(), message.end());
+        const Bytes received = arrivals.waitFor(all.size(), deadline);
+        if (received == all)
+            return ::testing::AssertionSuccess();
+        const std::uint64_t glitches = serverGlitches() - glitchesSince;
+        const auto failure = [&](const std::string& why) {
+            std::size_t same = 0;
+            while (same < received.size() && same < all.size() && received[same] == all[same])
+                ++same;
+            return ::testing::AssertionFailure()
+                   << why << ": " << received.size() << " bytes came back of " << all.size() << ", the same up to byte "
+                   << same << "; " << glitches << " server cycles skipped or repeated";
+        };
+        if (client->systemName() != "JACK" || !pipeWireJack() || glitches == 0)
+            return failure("what came back is not what was sent");
+        // Cut into the messages sent: each must be one of them whole, a repeat of one seen before or the first
+        // sight of one sent after every one seen before.
+        std::vector<bool> seen(sent.size(), false);
+        std::size_t next = 0; // messages before it were seen, or lost
+        for (std::size_t at = 0; at < received.size();) {
+            std::size_t found = sent.size();
+            for (std::size_t i = 0; i < sent.size(); ++i) {
+                const Bytes& message = sent[i];
+                const bool whole =
+                    received.size() - at >= message.size() &&
+                    std::equal(message.begin(), message.end(), received.begin() + static_cast<std::ptrdiff_t>(at));
+                if (whole && (i >= next || seen[i]) && (found == sent.size() || (found < next && i >= next)))
+                    found = i;
+            }
+            if (found == sent.size())
+                return failure("a message came back cut, changed or out of order");
+            seen[found] = true;
+            next = std::max(next, found + 1);
+            at += sent[found].size();
+        }
+        std::printf("the server lost or repeated messages where it skipped or repeated a cycle: %zu bytes came back "
+                    "of %zu; %llu cycles skipped or repeated\n",
+                    received.size(), all.size(), static_cast<unsigned long long>(glitches));
+        std::fflush(stdout);
+        return ::testing::AssertionSuccess();
+    }
 
     // Another program on the ALSA sequencer, made with the sequencer's own calls: a client of the name with
     // one port that sends to its subscribers. It goes at the end of the test.
@@ -300,6 +394,22 @@ protected:
     snd_seq_t* alsaProgram = nullptr;
     int alsaProgramPort = -1;
     std::string device = "KW Peer " + std::to_string(QCoreApplication::applicationPid());
+
+private:
+    // What a running kw_midi_peer counted of its cycles; 0 for any other program, and once it ended.
+    std::uint64_t peerGlitches(QProcess& process)
+    {
+        if (process.state() != QProcess::Running || process.program() != QStringLiteral(KW_MIDI_PEER))
+            return 0;
+        unsigned long long skipped = 0;
+        unsigned long long repeated = 0;
+        if (std::sscanf(ask(process, "cycles").c_str(), "cycles %llu %llu", &skipped, &repeated) != 2)
+            return 0;
+        return skipped + repeated;
+    }
+
+    std::uint64_t m_glitchesBefore = 0;
+    std::uint64_t m_glitchesOfEndedPeers = 0;
 };
 
 // What only JACK has: its graph, changed by a client of the test's own.

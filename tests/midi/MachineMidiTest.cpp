@@ -66,17 +66,7 @@ TEST_F(MachineMidi, LoopbackCarriesSysExAndActiveSensingByteForByte)
     ASSERT_TRUE(output->send(sensing.data(), sensing.size()));
     ASSERT_TRUE(output->send(note.data(), note.size()));
 
-    Bytes expected = sysex;
-    expected.insert(expected.end(), sensing.begin(), sensing.end());
-    expected.insert(expected.end(), note.begin(), note.end());
-    const Bytes received = arrivals.waitFor(expected.size(), 10s);
-    EXPECT_GE(received.size(), expected.size())
-        << "only " << received.size() << " of " << expected.size() << " bytes came back";
-    std::size_t same = 0;
-    while (same < received.size() && same < expected.size() && received[same] == expected[same])
-        ++same;
-    EXPECT_EQ(same, expected.size()) << "the bytes differ from byte " << same << " on; " << received.size()
-                                     << " bytes came back of " << expected.size();
+    EXPECT_TRUE(cameBack(arrivals, {sysex, sensing, note}, 10s));
 
     EXPECT_EQ(input->droppedMessages(), 0u);
     // A reader held up while more than the queue behind the port takes comes in: what does not fit is
@@ -140,7 +130,7 @@ TEST_F(MachineMidi, ConnectsToTheListedPortWhileOthersVanishAndRefusesAVanishedP
     // Sent at once: a connection comes back only once the server carries it.
     const Bytes sysex{0xF0, 0x43, 0x10, 0x7F, 0x1C, 0x01, 0x02, 0x03, 0xF7};
     ASSERT_TRUE(output->send(sysex.data(), sysex.size()));
-    EXPECT_EQ(arrivals.waitFor(sysex.size(), 10s), sysex) << "the bytes did not come back through the listed port";
+    EXPECT_TRUE(cameBack(arrivals, {sysex}, 10s)) << "the bytes did not come back through the listed port";
     input.reset();
     output.reset();
 
@@ -209,12 +199,12 @@ TEST_F(MachineMidi, LinksFollowTheirPeerWhenItGoesAndComesBackAndEachProgramIsOn
 
     const Bytes first{0xF0, 0x43, 0x10, 0x7F, 0x1C, 0x01, 0x05, 0xF7};
     ASSERT_TRUE(output->send(first.data(), first.size()));
-    ASSERT_EQ(arrivals.waitFor(first.size(), 10s), first);
+    ASSERT_TRUE(cameBack(arrivals, {first}, 10s));
 
     ASSERT_TRUE(stopPeer(peer));
     ASSERT_TRUE(kwtest::waitUntil([&] { return !input->isLinked() && !output->isLinked(); }, 10s))
         << "the links outlived the peer";
-    EXPECT_EQ(arrivals.waitFor(0, 0ms), first) << "the peer's last message came again as it went";
+    EXPECT_TRUE(cameBack(arrivals, {first}, 0ms)) << "the peer's last message came again as it went";
     EXPECT_FALSE(output->send(first.data(), first.size())) << "a send to a vanished peer reported success";
     ASSERT_TRUE(kwtest::waitUntil([&] { return inputLost == 1 && outputLost == 1; }, 10s))
         << "the links' owner was not told that the peer went: " << inputLost << " " << outputLost;
@@ -224,16 +214,13 @@ TEST_F(MachineMidi, LinksFollowTheirPeerWhenItGoesAndComesBackAndEachProgramIsOn
         << "the links were not made again when the peer came back";
     const Bytes second{0xF0, 0x43, 0x10, 0x7F, 0x1C, 0x01, 0x06, 0xF7};
     ASSERT_TRUE(output->send(second.data(), second.size()));
-    Bytes both = first;
-    both.insert(both.end(), second.begin(), second.end());
-    EXPECT_EQ(arrivals.waitFor(both.size(), 10s), both) << "nothing came back through the links made again";
+    EXPECT_TRUE(cameBack(arrivals, {first, second}, 10s)) << "nothing came back through the links made again";
     EXPECT_EQ(inputLost, 1) << "a peer that came back was reported lost";
     EXPECT_EQ(outputLost, 1);
 
     // Killed and started again at once: its ports may be back before anyone looked, and the loss is
     // still told, once.
-    peer.kill();
-    ASSERT_TRUE(peer.waitForFinished(10000));
+    killPeer(peer);
     startPeer();
     ASSERT_TRUE(kwtest::waitUntil([&] { return inputLost == 2 && outputLost == 2; }, 10s))
         << "a quick restart went unreported: " << inputLost << " " << outputLost;
@@ -241,8 +228,7 @@ TEST_F(MachineMidi, LinksFollowTheirPeerWhenItGoesAndComesBackAndEachProgramIsOn
         << "the links were not made again after the quick restart";
     const Bytes third{0xF0, 0x43, 0x10, 0x7F, 0x1C, 0x01, 0x07, 0xF7};
     ASSERT_TRUE(output->send(third.data(), third.size()));
-    both.insert(both.end(), third.begin(), third.end());
-    EXPECT_EQ(arrivals.waitFor(both.size(), 10s), both) << "nothing came back after the quick restart";
+    EXPECT_TRUE(cameBack(arrivals, {first, second, third}, 10s)) << "nothing came back after the quick restart";
 
     // Killed and started again while our reader lags behind (held up in a receive callback here, as a
     // loaded machine holds it up): on ALSA the new ports get the numbers of the old ones, whose links
@@ -252,8 +238,7 @@ TEST_F(MachineMidi, LinksFollowTheirPeerWhenItGoesAndComesBackAndEachProgramIsOn
     arrivals.hold(true);
     ASSERT_TRUE(output->send(echoed.data(), echoed.size()));
     ASSERT_TRUE(arrivals.waitUntilHeldUp(10s)) << "the echo never reached our reader";
-    peer.kill();
-    ASSERT_TRUE(peer.waitForFinished(10000));
+    killPeer(peer);
     startPeer();
     std::thread release([&] {
         std::this_thread::sleep_for(100ms);
@@ -268,9 +253,8 @@ TEST_F(MachineMidi, LinksFollowTheirPeerWhenItGoesAndComesBackAndEachProgramIsOn
         30s);
     release.join();
     ASSERT_TRUE(sent) << "the links were not made again after a restart behind our reader";
-    for (const Bytes& part : {echoed, fourth})
-        both.insert(both.end(), part.begin(), part.end());
-    EXPECT_EQ(arrivals.waitFor(both.size(), 10s), both) << "the peer that came back behind our reader heard nothing";
+    EXPECT_TRUE(cameBack(arrivals, {first, second, third, echoed, fourth}, 10s))
+        << "the peer that came back behind our reader heard nothing";
     EXPECT_TRUE(kwtest::waitUntil([&] { return inputLost == 3 && outputLost == 3; }, 10s))
         << "the restart behind our reader was not told once: " << inputLost << " " << outputLost;
 
@@ -318,7 +302,7 @@ TEST_F(MachineMidi, APortClosedWhileItsProgramRunsIsLostAndOurOwnPortsAreListedA
     ASSERT_TRUE(input && output);
     const Bytes first{0xF0, 0x7D, 0x04, 0x01, 0xF7};
     ASSERT_TRUE(output->send(first.data(), first.size()));
-    ASSERT_EQ(arrivals.waitFor(first.size(), 10s), first);
+    ASSERT_TRUE(cameBack(arrivals, {first}, 10s));
 
     // Both ports go while our reader is held up, so that it hears of both at once.
     arrivals.hold(true);
@@ -370,7 +354,7 @@ TEST_F(MachineMidi, APortClosedWhileItsProgramRunsIsLostAndOurOwnPortsAreListedA
     auto loopOut = client->openDestination(ownIndex(client->destinations(), "KW Own In"));
     ASSERT_TRUE(loop && loopOut);
     ASSERT_TRUE(ownSource->send(first));
-    EXPECT_EQ(own.waitFor(first.size(), 10s), first) << "our own source did not reach our own link";
+    EXPECT_TRUE(cameBack(own, {first}, 10s)) << "our own source did not reach our own link";
     ASSERT_TRUE(loopOut->send(first.data(), first.size()));
     EXPECT_TRUE(ownDestination->waitForBytes(first.size(), 10s)) << "our own link did not reach our own destination";
 

@@ -24,11 +24,10 @@ TEST_F(MachineMidi, TwoDevicesOfOneNameStayTwoAndALinkKeepsToItsOwn)
     ASSERT_TRUE(links.open(client, indexOf(client->sources(), second, endpoint),
                            indexOf(client->destinations(), second, endpoint)));
     const auto echoes = [&](std::uint8_t tag, const char* when) {
-        links.echo(tag, when);
+        echo(links, tag, when);
         // Connected to both devices, the link would hear two echoes.
-        EXPECT_FALSE(
-            kwtest::waitUntil([&] { return links.arrivals.waitFor(0, 0ms).size() > links.expected.size(); }, 1s))
-            << "more than one device echoed " << when;
+        links.arrivals.waitFor(links.sentBytes() + 1, 1s);
+        EXPECT_TRUE(cameBack(links.arrivals, links.sent, 0ms)) << "more than one device echoed " << when;
     };
     echoes(1, "from the second device");
 
@@ -87,7 +86,7 @@ TEST_F(MachineMidi, ALinkWaitsForItsOwnUnitAndNeverTakesOverAnotherOfItsName)
     ASSERT_TRUE(links.open(client, indexOf(client->sources(), device, endpoint),
                            indexOf(client->destinations(), device, endpoint)));
     EXPECT_EQ(links.input->linkedDeviceName(), device);
-    links.echo(1, "from the first unit");
+    echo(links, 1, "from the first unit");
 
     // The first unit is switched off for good: the other one is listed under the plain name now, and the
     // links stay without a peer.
@@ -100,14 +99,15 @@ TEST_F(MachineMidi, ALinkWaitsForItsOwnUnitAndNeverTakesOverAnotherOfItsName)
     const Bytes probe{0xF0, 0x7D, 0x02, 0x7F, 0xF7};
     EXPECT_FALSE(links.output->send(probe.data(), probe.size())) << "a send without the unit was taken";
     EXPECT_EQ(links.input->linkedDeviceName(), "");
-    EXPECT_EQ(links.arrivals.waitFor(links.expected.size() + 1, 500ms), links.expected) << "the other unit was reached";
+    links.arrivals.waitFor(links.sentBytes() + 1, 500ms);
+    EXPECT_TRUE(cameBack(links.arrivals, links.sent, 0ms)) << "the other unit was reached";
 
     // Switched on again it is a unit that appeared after the loss: the links take it, as "Name (2)".
     startPeer();
     ASSERT_TRUE(kwtest::waitUntil([&] { return links.input->isLinked() && links.output->isLinked(); }, 10s))
         << "the links did not follow their unit back";
     EXPECT_EQ(links.input->linkedDeviceName(), second);
-    links.echo(2, "after the unit came back");
+    echo(links, 2, "after the unit came back");
     // A link made to it now, while it is listed "(2)", follows it as well.
     links.output =
         client->openDestination(indexOf(client->destinations(), second, endpoint), [&] { ++links.outputLost; });
@@ -118,7 +118,7 @@ TEST_F(MachineMidi, ALinkWaitsForItsOwnUnitAndNeverTakesOverAnotherOfItsName)
     ASSERT_TRUE(kwtest::waitUntil([&] { return links.output->linkedDeviceName() == device; }, 10s))
         << "the link's unit is listed as \"" << links.output->linkedDeviceName() << "\"";
     EXPECT_EQ(links.inputLost, 1) << "a link was told lost when another unit of its name went";
-    links.echo(3, "after the other unit went");
+    echo(links, 3, "after the other unit went");
     // Switched off and on, it comes back under the plain name: still its own, and followed.
     ASSERT_TRUE(stopPeer(peer));
     ASSERT_TRUE(kwtest::waitUntil([&] { return links.inputLost == 2 && links.outputLost == 2; }, 10s));
@@ -126,7 +126,7 @@ TEST_F(MachineMidi, ALinkWaitsForItsOwnUnitAndNeverTakesOverAnotherOfItsName)
     ASSERT_TRUE(kwtest::waitUntil([&] { return links.input->isLinked() && links.output->isLinked(); }, 10s))
         << "a link made to \"" << second << "\" did not follow its unit back under the plain name";
     EXPECT_EQ(links.input->linkedDeviceName(), device);
-    links.echo(4, "after the unit came back under the plain name");
+    echo(links, 4, "after the unit came back under the plain name");
 }
 
 // A unit of its name that is there when a link's unit goes is never taken over, even one that no listing had
@@ -245,7 +245,7 @@ TEST_F(JackMidi, LinksOpenAndCloseWhileAnotherProgramKeepsChangingTheGraph)
     ASSERT_TRUE(input && output);
     const Bytes sysex = {0xF0, 0x7D, 0x01, 0x02, 0x03, 0xF7};
     ASSERT_TRUE(output->send(sysex.data(), sysex.size()));
-    EXPECT_EQ(arrivals.waitFor(sysex.size(), 20s), sysex) << "the echo did not come back through the new links";
+    EXPECT_TRUE(cameBack(arrivals, {sysex}, 20s)) << "the echo did not come back through the new links";
 }
 
 // The server itself goes and another starts under its name (a user restarts it): our ports went with the

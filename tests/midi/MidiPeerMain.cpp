@@ -4,6 +4,7 @@
 //   burst <count> <size>  sends count SysEx messages of size bytes on source 1 as fast as it can, stops at
 //                         the first refused one and prints "burst <sent>"
 //   close <k>             removes source k and destination k while it runs on, and prints "closed <k>"
+//   cycles                prints "cycles <skipped> <repeated>": what the server lost or repeated of its cycles
 // On ALSA it sends as most programs do, without waiting for room in the receiver's queue, so that a receiver
 // that reads too slowly overruns.
 #include "MidiSystem.h"
@@ -67,6 +68,9 @@ int main(int argc, char** argv)
             while (sent < count && sources.front() && sources.front()->send(sysex))
                 ++sent;
             std::cout << "burst " << sent << std::endl;
+        } else if (command == "cycles") {
+            const kwmidi::ServerCycles cycles = client->serverCycles();
+            std::cout << "cycles " << cycles.skipped << " " << cycles.repeated << std::endl;
         } else if (command == "close") {
             std::size_t k = 0;
             words >> k;

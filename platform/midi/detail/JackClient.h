@@ -18,6 +18,7 @@ public:
     explicit JackClient(const std::string& name);
 
     std::string systemName() override;
+    ServerCycles serverCycles() override { return m_engine->serverCycles(); }
 
 private:
     std::vector<EndpointInfo> endpoints(bool sources) override;

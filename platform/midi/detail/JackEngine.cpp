@@ -414,7 +414,7 @@ bool JackEngine::waitUntilConsumed(const JackPort& port, std::chrono::millisecon
 
 // ---- The process callback (JACK's real-time thread: no lock, no allocation) ---------------------------
 
-bool JackEngine::servedAlready()
+bool JackEngine::servedAlready(std::uint32_t frames)
 {
     jack_nframes_t frame = 0;
     jack_time_t start = 0;
@@ -423,6 +423,11 @@ bool JackEngine::servedAlready()
     if (jack_get_cycle_times(m_client, &frame, &start, &next, &period) != 0)
         frame = jack_last_frame_time(m_client);
     const bool again = m_servedAny && frame == m_servedFrame;
+    // The frame time moves on by a period each cycle; more, and the server ran cycles without us.
+    if (again)
+        m_repeatedCycles.fetch_add(1, std::memory_order_relaxed);
+    else if (m_servedAny && frames > 0 && frame - m_servedFrame > frames)
+        m_skippedCycles.fetch_add((frame - m_servedFrame - 1) / frames, std::memory_order_relaxed);
     m_servedFrame = frame;
     m_servedAny = true;
     return again;
@@ -453,7 +458,7 @@ int JackEngine::process(std::uint32_t frames, void* self)
     // already served writes the same events again and takes nothing new from the queues; a reader that took
     // them in between gets them twice, as it would a message sent again. What arrives is read in every run:
     // the second brings what the peers wrote since the first.
-    const bool again = engine->servedAlready();
+    const bool again = engine->servedAlready(frames);
     const Served* served = engine->m_served.load();
     bool arrived = false;
     for (JackPort* port : served->ports) {

@@ -104,6 +104,7 @@ public:
     void stop();
 
     bool reachable();
+    ServerCycles serverCycles() const { return {m_skippedCycles.load(), m_repeatedCycles.load()}; }
     // The MIDI ports others publish in one direction, our links left out, with their device names.
     std::vector<NamedPort> endpointPorts(bool sources);
     // The full name at index of the list last handed out for the direction (listed now if none was).
@@ -156,8 +157,9 @@ private:
     void wakeKeeper();
 
     static int process(std::uint32_t frames, void* self);
-    // True when the process callback runs for the cycle it served last (see process).
-    bool servedAlready();
+    // True when the process callback runs for the cycle it served last (see process); counts that, and the
+    // cycles the server ran without this client since the last one served.
+    bool servedAlready(std::uint32_t frames);
     static void writeCycleAgain(JackPort& port, void* buffer);
     static void onShutdown(void* self);
     static void onPortRegistration(std::uint32_t port, int registered, void* self);
@@ -196,6 +198,8 @@ private:
     // client is activated).
     jack_nframes_t m_servedFrame = 0;
     bool m_servedAny = false;
+    std::atomic<std::uint64_t> m_skippedCycles{0};
+    std::atomic<std::uint64_t> m_repeatedCycles{0};
 
     sem_t m_arrived; // posted by the process callback when bytes came in
     std::mutex m_relinkMutex;
