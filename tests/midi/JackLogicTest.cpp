@@ -150,3 +150,78 @@ TEST(JackNotices, AnUnshownLinkIsLostARequestForAGonePortIsRefusedAndLateNotices
     EXPECT_EQ(book.state(kLinkIn), LinkState::None);
     EXPECT_FALSE(book.toldGone(kOther));
 }
+
+// What the server told last of a key tells a port from an earlier one of the same name and key: a program that
+// ended and started again between two listings shows the same names, on jackd even the same port slots. A port
+// listed before this client came was told nothing; a port told gone that no listing shows is forgotten, and a
+// later one under its key counted anew, never with a count used before.
+TEST(JackNotices, APortToldOfSinceTheLastListingIsAnotherThoughItHasTheNameAndKeyOfTheLast)
+{
+    NoticeBook book;
+    EXPECT_EQ(book.lastTold(kPeerOut), 0u);
+    book.departed(kPeerOut);
+    const std::uint64_t gone = book.lastTold(kPeerOut);
+    EXPECT_NE(gone, 0u);
+    book.registered(kPeerOut);
+    const std::uint64_t successor = book.lastTold(kPeerOut);
+    EXPECT_GT(successor, gone) << "the successor under the key looks like the port that went";
+    book.registered(kOther); // told before any listing shows it
+    book.departed(kPeerOut);
+    book.keepListed({});
+    EXPECT_EQ(book.lastTold(kPeerOut), 0u) << "kept what was told of a port gone from the lists";
+    EXPECT_NE(book.lastTold(kOther), 0u) << "forgot a port told registered before a listing showed it";
+    book.registered(kPeerOut);
+    EXPECT_GT(book.lastTold(kPeerOut), successor) << "a count was used twice";
+    book.clear();
+    book.registered(kPeerOut);
+    EXPECT_GT(book.lastTold(kPeerOut), successor) << "a count was used again after the server went";
+}
+
+// A link lost its peer where the peer's program began to go: a unit switched on again after that is taken,
+// though the cut of the link itself was told after its ports came (PipeWire's JACK takes a program's ports away
+// one by one, and the next may register meanwhile); a unit whose port was told before is not. A cut alone,
+// with the peer's program staying, leaves the port whose connection it was.
+TEST(JackNotices, ALinkLostItsPeerWhereThePeersProgramBeganToGo)
+{
+    NoticeBook book;
+    book.registered(kOther); // a second unit of the name, there before
+    book.ask(kLinkIn, kPeerOut, false, "KW Peer");
+    book.connection(kPeerOut, kLinkIn, true);
+    book.departed(kPeerIn, "KW Peer"); // the unit's destination goes first
+    EXPECT_TRUE(book.peerGoing(kLinkIn));
+    book.registered(kLinkOut); // a port of the unit switched on again, under a key that came free
+    book.connection(kPeerOut, kLinkIn, false);
+    ASSERT_EQ(book.state(kLinkIn), LinkState::Cut);
+    EXPECT_LT(book.lostAt(kLinkIn), book.lastTold(kLinkOut)) << "a port of the unit that came back counts as there";
+    EXPECT_GT(book.lostAt(kLinkIn), book.lastTold(kOther)) << "a unit that was there counts as come after the loss";
+    book.giveUp(kLinkIn);
+
+    book.ask(kLinkIn, kOther, false, "KW Peer-02");
+    book.connection(kOther, kLinkIn, true);
+    book.connection(kOther, kLinkIn, false);
+    EXPECT_FALSE(book.peerGoing(kLinkIn)) << "a cut alone was taken for the peer going";
+    EXPECT_EQ(book.state(kLinkIn), LinkState::Cut);
+}
+
+// A request for a port whose program is going: its departure is told before the server tells the connection,
+// and PipeWire's JACK tells nothing more. Once the lists no longer show it, the request is given up for good and
+// the link port is free for the next link at once: nothing waits for a notice that never comes. A departure
+// followed by a registration under the key was an earlier port's: the request still stands.
+TEST(JackNotices, ARequestWhosePortWentLeavesNothingToWaitFor)
+{
+    NoticeBook book;
+    book.ask(kLinkOut, kPeerIn);
+    book.departed(kPeerIn);
+    EXPECT_EQ(book.state(kLinkOut), LinkState::Asked);
+    EXPECT_TRUE(book.peerWentWhileAsked(kLinkOut));
+    book.giveUp(kLinkOut, true);
+    EXPECT_TRUE(book.settled(kLinkOut)) << "the port waits for a notice of a request whose port went";
+    EXPECT_FALSE(book.anyAsked());
+
+    book.ask(kLinkOut, kPeerIn);
+    book.departed(kPeerIn);
+    book.registered(kPeerIn);
+    EXPECT_FALSE(book.peerWentWhileAsked(kLinkOut)) << "the successor asked for was taken for gone";
+    book.connection(kLinkOut, kPeerIn, true);
+    EXPECT_EQ(book.state(kLinkOut), LinkState::Made);
+}

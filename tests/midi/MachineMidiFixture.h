@@ -293,8 +293,15 @@ protected:
     // Ends a peer and with it its ports; true once it is gone.
     bool stopPeer(QProcess& process)
     {
-        m_glitchesOfEndedPeers += peerGlitches(process);
-        return kwtest::endProcess(process, 10s);
+        const bool counts = isPeer(process);
+        if (!kwtest::endProcess(process, 10s))
+            return false;
+        // Its last line tells its whole run, the cycles as its ports went among them.
+        if (counts) {
+            for (const QByteArray& line : process.readAllStandardOutput().split('\n'))
+                m_glitchesOfEndedPeers += glitchesIn(line.toStdString());
+        }
+        return true;
     }
     // Sends a SysEx with that tag through the links and expects it back after all that came back before.
     void echo(EchoLinks& links, std::uint8_t tag, const char* when)
@@ -396,17 +403,19 @@ protected:
     std::string device = "KW Peer " + std::to_string(QCoreApplication::applicationPid());
 
 private:
-    // What a running kw_midi_peer counted of its cycles; 0 for any other program, and once it ended.
-    std::uint64_t peerGlitches(QProcess& process)
+    static bool isPeer(const QProcess& process)
     {
-        if (process.state() != QProcess::Running || process.program() != QStringLiteral(KW_MIDI_PEER))
-            return 0;
+        return process.state() == QProcess::Running && process.program() == QStringLiteral(KW_MIDI_PEER);
+    }
+    // The cycles skipped or repeated in a line "cycles <skipped> <repeated>" of kw_midi_peer; 0 in any other.
+    static std::uint64_t glitchesIn(const std::string& line)
+    {
         unsigned long long skipped = 0;
         unsigned long long repeated = 0;
-        if (std::sscanf(ask(process, "cycles").c_str(), "cycles %llu %llu", &skipped, &repeated) != 2)
-            return 0;
-        return skipped + repeated;
+        return std::sscanf(line.c_str(), "cycles %llu %llu", &skipped, &repeated) == 2 ? skipped + repeated : 0;
     }
+    // What a running kw_midi_peer counted of its cycles so far; 0 for any other program, and once it ended.
+    std::uint64_t peerGlitches(QProcess& process) { return isPeer(process) ? glitchesIn(ask(process, "cycles")) : 0; }
 
     std::uint64_t m_glitchesBefore = 0;
     std::uint64_t m_glitchesOfEndedPeers = 0;

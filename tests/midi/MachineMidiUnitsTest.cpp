@@ -237,12 +237,20 @@ TEST_F(JackMidi, LinksOpenAndCloseWhileAnotherProgramKeepsChangingTheGraph)
     auto output = client->openDestination(destination);
     stop = true;
     churn.join();
+    // A closed link leaves its port for the next one: they do not pile up on the server.
+    const char** linkPorts = jack_get_ports(other, ("^" + ownDeviceName() + ":kw-link ").c_str(), nullptr, 0);
+    int ours = 0;
+    for (const char** port = linkPorts; linkPorts && *port; ++port)
+        ++ours;
+    jack_free(linkPorts);
     jack_client_close(other);
+    EXPECT_LE(ours, 4) << "link ports piled up on the server after " << kRounds << " links opened and closed";
     ASSERT_GE(source, 0);
     ASSERT_GE(destination, 0);
     EXPECT_EQ(opened, kRounds);
     EXPECT_GT(changes.load(), 0);
     ASSERT_TRUE(input && output);
+
     const Bytes sysex = {0xF0, 0x7D, 0x01, 0x02, 0x03, 0xF7};
     ASSERT_TRUE(output->send(sysex.data(), sysex.size()));
     EXPECT_TRUE(cameBack(arrivals, {sysex}, 20s)) << "the echo did not come back through the new links";

@@ -5,6 +5,7 @@
 //                         the first refused one and prints "burst <sent>"
 //   close <k>             removes source k and destination k while it runs on, and prints "closed <k>"
 //   cycles                prints "cycles <skipped> <repeated>": what the server lost or repeated of its cycles
+// At the end of its input it removes its ports and prints the same line, the count of its whole run.
 // On ALSA it sends as most programs do, without waiting for room in the receiver's queue, so that a receiver
 // that reads too slowly overruns.
 #include "MidiSystem.h"
@@ -83,5 +84,7 @@ int main(int argc, char** argv)
     }
     destinations.clear();
     sources.clear();
+    const kwmidi::ServerCycles cycles = client->serverCycles();
+    std::cout << "cycles " << cycles.skipped << " " << cycles.repeated << std::endl;
     return 0;
 }

@@ -204,6 +204,14 @@ TEST(DeviceNames, AJackClientNameThatCameBackWithOtherPortsBetweenTwoListingsIsA
                                               {{seen(other).base, "Port2", seen(other).appeared, false},
                                                {seen(unit).base, "Port2", seen(unit).appeared, false}}),
               1);
+
+    // Switched off and on again between two listings, its successor registering its ports under the very names
+    // of the last ones (they came free first): only what the server told of each port tells them apart.
+    list({{unit, {"KW Peer:Port1 (out)\n7:0", "KW Peer:Port2 (out)\n8:0"}}});
+    const std::uint64_t restartedAt = jack.lastSeen();
+    list({{unit, {"KW Peer:Port1 (out)\n9:31", "KW Peer:Port2 (out)\n8:32"}}});
+    EXPECT_GT(seen(unit).appeared, restartedAt) << "the unit that came back under the same names was taken for the "
+                                                   "one that went";
 }
 
 TEST(MidiClient, OneClientPerProcessEndingWithItsLastReference)

@@ -62,12 +62,14 @@ private:
 
 // JACK names a client after its program alone, so a client that goes and another of its name that comes can
 // fall between two listings; PipeWire's JACK even lists a client's ports for a moment after telling that they
-// went. The keys given here tell the two apart by their ports: a client none of whose ports its name had at
-// the last listing is another client. Used by one engine under its own lock.
+// went, and the next program may register its ports under the very names of the last one's. The keys given here
+// tell the two apart by their ports: a client none of whose ports its name had at the last listing is another
+// client. A port is given as what tells it from an earlier one of its name (JACK: its full name, its key and
+// what the server last told of it). Used by one engine under its own lock.
 class ClientInstances
 {
 public:
-    // The key of each client name of a listing (given with the full names of its ports), for DeviceNames.
+    // The key of each client name of a listing (given with its ports), for DeviceNames.
     std::map<std::string, std::string> update(const std::map<std::string, std::set<std::string>>& portsByClient);
 
 private:

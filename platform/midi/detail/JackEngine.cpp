@@ -236,11 +236,13 @@ void JackEngine::onPortRegistration(std::uint32_t id, int registered, void* self
     // own copy of the graph.
     jack_client_t* client = engine->m_client;
     if (const jack_port_t* port = client ? jack_port_by_id(client, id) : nullptr) {
+        const char* name = registered ? nullptr : jack_port_name(port);
+        const std::string program = name ? std::string(name, std::strcspn(name, ":")) : std::string();
         std::lock_guard<std::mutex> lock(engine->m_noticeMutex);
         if (registered)
             engine->m_book.registered(reinterpret_cast<jack::PortKey>(port));
         else
-            engine->m_book.departed(reinterpret_cast<jack::PortKey>(port));
+            engine->m_book.departed(reinterpret_cast<jack::PortKey>(port), program);
     }
     engine->wakeKeeper();
 }
@@ -317,8 +319,11 @@ void JackEngine::unregisterLocked(JackPort& port)
         // step onto the freed entry and crash the program. So a link's port is only disconnected and kept
         // for the next link; the ports of our own endpoints, whose names others see, still go.
         if (port.isLink) {
+            // A request whose port went leaves nothing to be told: the port carries the next link at once.
+            const bool peerListed = !port.peer.empty() && keyOf(port.peer) == port.peerKey;
+            const auto own = reinterpret_cast<jack::PortKey>(port.port);
             std::lock_guard<std::mutex> lock(m_noticeMutex);
-            m_book.giveUp(reinterpret_cast<jack::PortKey>(port.port));
+            m_book.giveUp(own, !peerListed && m_book.peerWentWhileAsked(own));
         }
         if (port.isLink && jack_port_disconnect(m_client, port.port) == 0)
             m_idleLinks[port.receives ? 0 : 1].push_back(port.port);

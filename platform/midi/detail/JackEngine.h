@@ -74,8 +74,10 @@ struct JackPort : PortNotices
     // A link's peer, when the port is one (guarded by the engine's mutex): the names it follows, the full name
     // and key of the port it asked to be connected to (empty while it has none), and until when the server may
     // take to tell of that connection and to run it (a new one shows a cycle or more after the server took it).
-    // While opening, the owner waits for its first connection itself. After a loss: the peer it had, and the
-    // count of clients seen by then (see followAfterLoss).
+    // While opening, the owner waits for its first connection itself. After a loss: the peer it had, unless its
+    // program was going (then no listing of it shows a port whose connection alone was cut), with what the server
+    // had told of it, and where on the count of notices the loss was (see jack::NoticeBook::lostAt and
+    // followAfterLoss).
     bool isLink = false;
     bool opening = false;
     LinkTarget target;
@@ -84,6 +86,7 @@ struct JackPort : PortNotices
     std::chrono::steady_clock::time_point askedUntil;
     std::string lastPeer;
     jack::PortKey lastPeerKey = 0;
+    std::uint64_t lastPeerTold = 0;
     std::uint64_t lostAt = 0;
 };
 

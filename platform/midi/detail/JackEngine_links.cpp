@@ -46,27 +46,29 @@ void JackEngine::listLocked(std::vector<NamedPort>* sources, std::vector<NamedPo
         if (ports)
             jack_free(ports);
     }
-    // A port the server told went is not listed while the lists still show it. Its key is looked up before
-    // the notice lock is taken: the client library may hold its own lock while it calls our notification
-    // callbacks, which take the notice lock.
-    bool anyGone = false;
-    {
-        std::lock_guard<std::mutex> lock(m_noticeMutex);
-        anyGone = m_book.anyToldGone();
+    // A port the server told went is not listed while the lists still show it; each port shown is told from an
+    // earlier one of its name by its key and what the server last told of it (see jack::NoticeBook::lastTold).
+    // Keys are looked up before the notice lock is taken: the client library may hold its own lock while it
+    // calls our notification callbacks, which take the notice lock.
+    std::vector<jack::PortKey> keys[2];
+    std::set<jack::PortKey> listed;
+    for (const int which : {0, 1}) {
+        for (const std::string& name : names[which])
+            listed.insert(keys[which].emplace_back(keyOf(name)));
     }
-    if (anyGone) {
-        std::vector<jack::PortKey> keys[2];
-        std::set<jack::PortKey> listed;
-        for (const int which : {0, 1}) {
-            for (const std::string& name : names[which])
-                listed.insert(keys[which].emplace_back(keyOf(name)));
-        }
+    std::map<std::string, std::string> identities; // by full name
+    std::map<std::string, std::uint64_t> told;     // by full name
+    {
         std::lock_guard<std::mutex> lock(m_noticeMutex);
         for (const int which : {0, 1}) {
             std::vector<std::string> shown;
             for (std::size_t i = 0; i < names[which].size(); ++i) {
-                if (!m_book.toldGone(keys[which][i]))
-                    shown.push_back(std::move(names[which][i]));
+                const jack::PortKey key = keys[which][i];
+                if (m_book.toldGone(key))
+                    continue;
+                told[names[which][i]] = m_book.lastTold(key);
+                identities[names[which][i]] = std::to_string(key) + ':' + std::to_string(told[names[which][i]]);
+                shown.push_back(std::move(names[which][i]));
             }
             names[which] = std::move(shown);
         }
@@ -80,24 +82,25 @@ void JackEngine::listLocked(std::vector<NamedPort>* sources, std::vector<NamedPo
             const std::size_t index = static_cast<std::size_t>(found - clientNames.begin());
             if (found == clientNames.end())
                 clientNames.push_back(client);
-            portsByClient[client].insert(named.port);
+            portsByClient[client].insert(named.port + '\n' + identities[named.port]);
             clientOf[which].emplace_back(index, lists[which].size());
             lists[which].push_back(std::move(named));
         }
     }
     // The server's client names may stand for two clients one after the other (see ClientInstances).
-    std::map<std::string, std::string> keys = m_clientInstances.update(portsByClient);
+    std::map<std::string, std::string> instances = m_clientInstances.update(portsByClient);
     std::vector<SystemClient> clients;
     clients.reserve(clientNames.size());
     for (const std::string& name : clientNames)
-        clients.push_back({keys[name], name});
+        clients.push_back({instances[name], name});
     const std::vector<std::string> devices = m_deviceNames.update(clients);
     for (const int which : {0, 1}) {
         for (const auto& [client, port] : clientOf[which]) {
             const DeviceNames::Seen seen = m_deviceNames.seen(clients[client].key);
             lists[which][port].names.deviceName = devices[client];
             lists[which][port].base = seen.base;
-            lists[which][port].appeared = seen.appeared;
+            // A link follows a port by when the server told it registered (see takeLostLinksLocked).
+            lists[which][port].appeared = told[lists[which][port].port];
         }
     }
     if (sources)
@@ -188,7 +191,7 @@ bool JackEngine::askLocked(JackPort& port, const std::string& peer)
     {
         // Asked before the request goes: the server may tell of the connection before jack_connect returns.
         std::lock_guard<std::mutex> lock(m_noticeMutex);
-        m_book.ask(own, peerKey, port.receives && !port.opening);
+        m_book.ask(own, peerKey, port.receives && !port.opening, peer.substr(0, peer.find(':')));
     }
     const char* ownName = jack_port_name(port.port);
     const int result =
@@ -335,41 +338,36 @@ std::vector<std::shared_ptr<JackPort>> JackEngine::takeLostLinksLocked()
     std::vector<std::shared_ptr<JackPort>> lost;
     const bool serverGone = m_lost.load();
     const auto now = std::chrono::steady_clock::now();
-    bool counted = false;
     for (const auto& port : m_ports) {
         if (!port->isLink || !port->port || port->peer.empty() || port->opening)
             continue;
         const auto own = reinterpret_cast<jack::PortKey>(port->port);
-        bool gone = false;
-        {
-            std::lock_guard<std::mutex> lock(m_noticeMutex);
-            const jack::LinkState state = m_book.state(own);
-            const bool made = state == jack::LinkState::Made || state == jack::LinkState::Cut;
-            gone = state == jack::LinkState::Cut || (serverGone && made);
-            // Refused, or not told made in time (PipeWire's JACK takes a request for a port of a program that
-            // is going and tells nothing): asked again below, or for the next port of the names.
-            if (!gone && (serverGone || state == jack::LinkState::Refused ||
-                          (state == jack::LinkState::Asked && now >= port->askedUntil))) {
-                m_book.giveUp(own);
+        const bool peerListed = !serverGone && keyOf(port->peer) == port->peerKey; // before the notice lock
+        std::lock_guard<std::mutex> lock(m_noticeMutex);
+        const jack::LinkState state = m_book.state(own);
+        const bool made = state == jack::LinkState::Made || state == jack::LinkState::Cut;
+        if (state != jack::LinkState::Cut && !(serverGone && made)) {
+            // Refused, or the port asked for went (PipeWire's JACK takes a request for a port of a program that is
+            // going and tells nothing), or not told made in time: asked again below, or for the next port of the
+            // names.
+            const bool went = !peerListed && m_book.peerWentWhileAsked(own);
+            if (serverGone || went || state == jack::LinkState::Refused ||
+                (state == jack::LinkState::Asked && now >= port->askedUntil)) {
+                m_book.giveUp(own, went);
                 port->peer.clear();
                 port->peerKey = 0;
             }
-        }
-        if (!gone)
             continue;
-        // Every client present now counts as there at the loss, so that none of them is taken over.
-        if (!counted && !serverGone)
-            listLocked(nullptr, nullptr);
-        counted = true;
-        port->lastPeer = port->peer;
+        }
+        // Where the server told the loss, not when this looks: a program that came back since, and was listed
+        // before this look, came after the loss all the same.
+        port->lostAt = m_book.lostAt(own);
+        port->lastPeer = m_book.peerGoing(own) ? std::string() : port->peer;
         port->lastPeerKey = port->peerKey;
-        port->lostAt = m_deviceNames.lastSeen();
+        port->lastPeerTold = m_book.lastTold(port->peerKey);
         port->peer.clear();
         port->peerKey = 0;
-        {
-            std::lock_guard<std::mutex> lock(m_noticeMutex);
-            m_book.giveUp(own);
-        }
+        m_book.giveUp(own);
         lost.push_back(port);
     }
     return lost;
@@ -408,7 +406,9 @@ bool JackEngine::relinkLocked()
         candidates.reserve(present.size());
         for (const NamedPort& p : present) {
             // The very port it had, not a later one under its name: only the connection went.
-            const bool lastPeer = p.port == port->lastPeer && keyOf(p.port) == port->lastPeerKey;
+            const jack::PortKey key = keyOf(p.port);
+            const bool lastPeer =
+                p.port == port->lastPeer && key == port->lastPeerKey && p.appeared == port->lastPeerTold;
             candidates.push_back({p.base, p.names.endpointName, p.appeared, lastPeer});
         }
         const int index = followAfterLoss(port->target.base, port->target.endpointName, port->lostAt, candidates);

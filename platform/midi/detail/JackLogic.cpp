@@ -7,19 +7,35 @@ namespace kwmidi::detail::jack {
 void NoticeBook::registered(PortKey port)
 {
     m_gone.erase(port);
+    m_told[port] = ++m_notices;
+    for (auto& [own, link] : m_links) {
+        if (link.peer == port && link.state == LinkState::Asked)
+            link.wentWhileAsked = false;
+    }
 }
 
-void NoticeBook::departed(PortKey port)
+void NoticeBook::lose(Link& link)
+{
+    link.state = LinkState::Cut;
+    link.lostAt = link.goingSince ? link.goingSince : m_notices;
+}
+
+void NoticeBook::departed(PortKey port, const std::string& client)
 {
     m_gone.insert(port);
+    m_told[port] = ++m_notices;
     for (auto& [own, link] : m_links) {
+        if (link.state == LinkState::Made && !client.empty() && client == link.peerClient && !link.goingSince)
+            link.goingSince = m_notices;
         if (link.peer != port)
             continue;
         // A made link's peer went (the server cuts its connections first, but a link does not wait for that).
         // One only asked for keeps waiting: the departure may be of an earlier port under the key, sent before
         // the server took the request, and a made notice for a port told gone is refused.
         if (link.state == LinkState::Made)
-            link.state = LinkState::Cut;
+            lose(link);
+        else if (link.state == LinkState::Asked)
+            link.wentWhileAsked = true;
         else if (link.state == LinkState::Dropped)
             link.state = LinkState::None;
     }
@@ -27,6 +43,7 @@ void NoticeBook::departed(PortKey port)
 
 void NoticeBook::connection(PortKey a, PortKey b, bool made)
 {
+    ++m_notices;
     for (const auto& [own, other] : {std::pair{a, b}, std::pair{b, a}}) {
         const auto found = m_links.find(own);
         if (found == m_links.end() || found->second.peer != other)
@@ -36,7 +53,7 @@ void NoticeBook::connection(PortKey a, PortKey b, bool made)
             link.state = m_gone.count(other) ? LinkState::Refused : LinkState::Made;
             link.shown = false;
         } else if (!made && link.state == LinkState::Made) {
-            link.state = LinkState::Cut;
+            lose(link);
         } else if (!made && link.state == LinkState::Dropped) {
             link.state = LinkState::None;
         }
@@ -44,9 +61,9 @@ void NoticeBook::connection(PortKey a, PortKey b, bool made)
     }
 }
 
-void NoticeBook::ask(PortKey own, PortKey peer, bool hold)
+void NoticeBook::ask(PortKey own, PortKey peer, bool hold, const std::string& peerClient)
 {
-    m_links[own] = Link{peer, LinkState::Asked, false};
+    m_links[own] = Link{peer, LinkState::Asked, false, peerClient, false, 0, 0};
     if (hold)
         m_held.insert(own);
     else
@@ -70,13 +87,19 @@ void NoticeBook::madeAlready(PortKey own)
         found->second.state = m_gone.count(found->second.peer) ? LinkState::Refused : LinkState::Made;
 }
 
-void NoticeBook::giveUp(PortKey own, bool serverRefused)
+bool NoticeBook::peerWentWhileAsked(PortKey own) const
+{
+    const auto found = m_links.find(own);
+    return found != m_links.end() && found->second.state == LinkState::Asked && found->second.wentWhileAsked;
+}
+
+void NoticeBook::giveUp(PortKey own, bool nothingMoreTold)
 {
     const auto found = m_links.find(own);
     if (found == m_links.end())
         return;
     const LinkState state = found->second.state;
-    if (serverRefused || state == LinkState::None || state == LinkState::Cut || state == LinkState::Refused) {
+    if (nothingMoreTold || state == LinkState::None || state == LinkState::Cut || state == LinkState::Refused) {
         m_links.erase(found);
         return;
     }
@@ -103,6 +126,18 @@ LinkState NoticeBook::state(PortKey own) const
     return found == m_links.end() ? LinkState::None : found->second.state;
 }
 
+std::uint64_t NoticeBook::lostAt(PortKey own) const
+{
+    const auto found = m_links.find(own);
+    return found == m_links.end() ? 0 : found->second.lostAt;
+}
+
+bool NoticeBook::peerGoing(PortKey own) const
+{
+    const auto found = m_links.find(own);
+    return found != m_links.end() && found->second.goingSince != 0;
+}
+
 bool NoticeBook::linked(PortKey own) const
 {
     const auto found = m_links.find(own);
@@ -119,8 +154,17 @@ bool NoticeBook::toldGone(PortKey port) const
     return m_gone.count(port) != 0;
 }
 
+std::uint64_t NoticeBook::lastTold(PortKey port) const
+{
+    const auto found = m_told.find(port);
+    return found == m_told.end() ? 0 : found->second;
+}
+
 void NoticeBook::keepListed(const std::set<PortKey>& listed)
 {
+    // A port told registered may be listed only later; one told gone and no longer listed is forgotten.
+    for (auto told = m_told.begin(); told != m_told.end();)
+        told = listed.count(told->first) || !m_gone.count(told->first) ? std::next(told) : m_told.erase(told);
     for (auto gone = m_gone.begin(); gone != m_gone.end();) {
         // A link that asked for the port still needs to know it went, to refuse a made notice for it.
         const bool asked = std::any_of(m_links.begin(), m_links.end(), [&](const auto& entry) {
@@ -138,6 +182,7 @@ void NoticeBook::clear()
     m_links.clear();
     m_gone.clear();
     m_held.clear();
+    m_told.clear();
 }
 
 } // namespace kwmidi::detail::jack

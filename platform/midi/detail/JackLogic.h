@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 // What the JACK backend decides from what the server tells it, kept apart from libjack so that it runs (and is
@@ -36,26 +37,41 @@ enum class LinkState
 class NoticeBook
 {
 public:
-    // What the server told, in its order.
+    // What the server told, in its order; each notice counts (see lastTold, lostAt). A departure names the
+    // port's client where it can.
     void registered(PortKey port);
-    void departed(PortKey port);
+    void departed(PortKey port, const std::string& client = {});
     void connection(PortKey a, PortKey b, bool made);
 
     // Before asking the server to connect own to peer: only what is told after this is of the new connection.
     // A link asked for again after a loss holds what it receives (hold): the peer that came back may write
     // before this client has heard of every loss the server told before the new connection, and its owner
     // hears of those first (see releasable).
-    void ask(PortKey own, PortKey peer, bool hold = false);
+    void ask(PortKey own, PortKey peer, bool hold = false, const std::string& peerClient = {});
     // The server answered that the connection asked for exists already: it tells of no change, so it counts
     // as made now.
     void madeAlready(PortKey own);
-    // The link no longer wants what it asked for: the server refused it (nothing will be told), or the link
-    // goes or gives up (what is told later of that connection is no link's).
-    void giveUp(PortKey own, bool serverRefused = false);
+    // The link no longer wants what it asked for: the server refused it, or the port asked for went and is out
+    // of the lists (nothing more will be told of the request: see peerWentWhileAsked); or the link goes or gives
+    // up (what is told later of that connection is no link's).
+    void giveUp(PortKey own, bool nothingMoreTold = false);
+    // A departure under the key asked for was told while the link waited for the server to tell the connection
+    // made, and no registration under it since: the departure of an earlier port under the key, or of the very
+    // port asked for. jackd tells of a connection before the departure of its port; PipeWire's JACK takes a
+    // request for a port of a program that is going and tells nothing at all. So once the lists no longer show
+    // the port asked for under its key, nothing more will be told of the request.
+    bool peerWentWhileAsked(PortKey own) const;
     // The graph the server runs shows the made connection: what is sent now travels through it.
     void shown(PortKey own);
 
     LinkState state(PortKey own) const;
+    // Where a link lost its peer, on the count of notices: when the peer's program began to go (the first
+    // departure of a port of its client told while the link was made), or else when the loss itself was told.
+    // A port told registered after it came after the loss (see lastTold). 0 for a link not lost.
+    std::uint64_t lostAt(PortKey own) const;
+    // The link's peer is a port of a program that began to go while it was made: a listing that still shows
+    // the port shows one that is going, not one whose connection alone was cut.
+    bool peerGoing(PortKey own) const;
     // Made and shown, and neither cut nor gone since: the link carries messages.
     bool linked(PortKey own) const;
     // Nothing of an earlier connection is still to be told: the port may carry another link.
@@ -72,8 +88,13 @@ public:
 
     bool toldGone(PortKey port) const;
     bool anyToldGone() const { return !m_gone.empty(); }
-    // A listing showed these keys (when any port was told gone): a port told gone that it does not show is
-    // out of the lists for good, and a later one under its key will be told registered.
+    // When the server last told of the port under the key (registered or gone), on the book's count of notices,
+    // which only grows; 0 when it told nothing of it while it was listed. Two ports listed one after the other
+    // under one name and one key are one port only if this stayed the same: a program that ended and started
+    // again between two listings may show its ports under the names, and even the keys, of the last ones.
+    std::uint64_t lastTold(PortKey port) const;
+    // A listing showed these keys: a port told gone that it does not show is out of the lists for good, and a
+    // later one under its key will be told registered; what was told of a key not listed is forgotten.
     void keepListed(const std::set<PortKey>& listed);
 
     // The server went: nothing it told stands.
@@ -85,10 +106,17 @@ private:
         PortKey peer = 0;
         LinkState state = LinkState::None;
         bool shown = false;
+        std::string peerClient;
+        bool wentWhileAsked = false;
+        std::uint64_t goingSince = 0;
+        std::uint64_t lostAt = 0;
     };
+    void lose(Link& link);
     std::map<PortKey, Link> m_links; // by own port
     std::set<PortKey> m_gone;
     std::set<PortKey> m_held;
+    std::map<PortKey, std::uint64_t> m_told; // see lastTold
+    std::uint64_t m_notices = 0;
 };
 
 } // namespace kwmidi::detail::jack
