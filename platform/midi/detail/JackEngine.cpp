@@ -163,6 +163,7 @@ bool JackEngine::openLocked()
         return true;
     silenceJack();
     m_lost.store(false);
+    m_shutdownTold.store(false);
     std::string name = m_wantedName.substr(0, static_cast<std::size_t>(std::max(jack_client_name_size() - 1, 1)));
     jack_status_t status{};
     m_client = jack_client_open(name.c_str(), JackNoStartServer, &status);
@@ -202,9 +203,9 @@ std::string JackEngine::clientName()
 
 void JackEngine::onShutdown(void* self)
 {
+    // Every link lost its peer if the server went: the keeper finds out, and tells their owners.
     auto* engine = static_cast<JackEngine*>(self);
-    engine->m_lost.store(true);
-    // Every link lost its peer with the server: the keeper tells their owners.
+    engine->m_shutdownTold.store(true);
     engine->wakeKeeper();
 }
 

@@ -88,6 +88,7 @@ struct JackPort : PortNotices
     jack::PortKey lastPeerKey = 0;
     std::uint64_t lastPeerTold = 0;
     std::uint64_t lostAt = 0;
+    std::chrono::steady_clock::time_point refusedUntil; // no new request before (see kRefusedRetry)
 };
 
 // Everything of the process's one JACK client, shared with its two threads so that the facade may go
@@ -150,10 +151,12 @@ private:
     // the server told the connection made).
     bool linkedLocked(const JackPort& port);
     // One pass of the link keeper: tells the links whose peers went away, then connects every link whose
-    // peer's names are present (again). True while a connection it made has not shown yet.
-    bool keepLinks();
+    // peer's names are present (again). When to look again without a notice (0: not before one).
+    std::chrono::milliseconds keepLinks();
     std::vector<std::shared_ptr<JackPort>> takeLostLinksLocked();
-    bool relinkLocked();
+    std::chrono::milliseconds relinkLocked();
+    // After the server told of a shutdown: whether the process callback still runs (the keeper's thread).
+    bool processRunsOn();
     void readUntilStopped();
     void keepLinksUntilStopped();
 
@@ -173,6 +176,7 @@ private:
     jack_client_t* m_client = nullptr;
     std::string m_clientName;
     std::atomic<bool> m_lost{false};
+    std::atomic<bool> m_shutdownTold{false}; // the keeper finds out whether the server went (see processRunsOn)
     std::vector<std::shared_ptr<JackPort>> m_ports;
     std::vector<NamedPort> m_listed[2]; // sources, destinations
     DeviceNames m_deviceNames{PortNaming::Jack};

@@ -18,6 +18,12 @@ constexpr std::chrono::milliseconds kConnectDeadline{3000};
 // How often the link keeper looks at a connection it asked for until the graph shows it, and at a port told
 // gone until it is out of the lists.
 constexpr std::chrono::milliseconds kConfirmInterval{10};
+// When a link asks again for a port whose connection the server refused while the port is still listed: the
+// refusal may be one the server had for something else (PipeWire's JACK hands a request the error of an earlier
+// one), and no notice need come to wake the keeper.
+constexpr std::chrono::milliseconds kRefusedRetry{200};
+// How long the keeper waits for the process callback to run again after the server told of its shutdown.
+constexpr std::chrono::milliseconds kShutdownConfirm{1000};
 
 } // namespace
 
@@ -276,32 +282,49 @@ std::string JackEngine::linkedDeviceName(const JackPort& port)
 
 void JackEngine::keepLinksUntilStopped()
 {
-    bool confirming = false;
+    std::chrono::milliseconds lookAgain{0};
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(m_relinkMutex);
             // A connection made by the last pass is looked at again soon: until the graph shows it, the
             // link cannot tell a peer that went from one that is still coming.
-            if (confirming)
-                m_relinkWake.wait_for(lock, kConfirmInterval, [&] { return m_relinkWanted; });
+            if (lookAgain.count() > 0)
+                m_relinkWake.wait_for(lock, lookAgain, [&] { return m_relinkWanted; });
             else
                 m_relinkWake.wait(lock, [&] { return m_relinkWanted; });
             m_relinkWanted = false;
         }
         if (m_stopping.load())
             return;
-        confirming = keepLinks();
+        if (m_shutdownTold.exchange(false) && !processRunsOn())
+            m_lost.store(true);
+        lookAgain = keepLinks();
     }
 }
 
-bool JackEngine::keepLinks()
+bool JackEngine::processRunsOn()
+{
+    // PipeWire's JACK calls the shutdown callback for any error the server reports on the client's connection
+    // (seen: an error about a request on a link whose port had gone), while the client runs on and its links
+    // carry. The server is gone only when the process callback runs no more.
+    const std::uint64_t cycles = m_cycles.load();
+    const auto until = std::chrono::steady_clock::now() + kShutdownConfirm;
+    while (m_cycles.load() < cycles + 2) {
+        if (m_stopping.load() || std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+std::chrono::milliseconds JackEngine::keepLinks()
 {
     std::vector<std::shared_ptr<JackPort>> lost;
     std::vector<jack::PortKey> made;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_client)
-            return false;
+            return std::chrono::milliseconds(0);
         // Looked at before the losses: whatever the server told before these links were made is taken below.
         {
             std::lock_guard<std::mutex> notices(m_noticeMutex);
@@ -316,8 +339,8 @@ bool JackEngine::keepLinks()
         port->tellLost();
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_client || m_lost.load())
-        return false;
-    const bool confirming = relinkLocked();
+        return std::chrono::milliseconds(0);
+    const std::chrono::milliseconds lookAgain = relinkLocked();
     std::lock_guard<std::mutex> notices(m_noticeMutex);
     // Nor does anything that came back through one link reach its owner while another is still being made
     // again: a synthesizer's restart cuts all its links, the notices of some may come after the first is asked
@@ -328,7 +351,7 @@ bool JackEngine::keepLinks()
         sem_post(&m_arrived);
     }
     // A port told gone is looked for again until the lists no longer show it, or show it anew.
-    return confirming || m_book.anyToldGone();
+    return m_book.anyToldGone() ? kConfirmInterval : lookAgain;
 }
 
 // The links whose peers went away since the last look, as the server told it; each is reported once and has no
@@ -374,14 +397,17 @@ std::vector<std::shared_ptr<JackPort>> JackEngine::takeLostLinksLocked()
 }
 
 // Asks for every link without a peer to be connected to the port it follows now (see followAfterLoss), and
-// looks at those asked for until the graph runs them. True while one is still to be told made or shown.
-bool JackEngine::relinkLocked()
+// looks at those asked for until the graph runs them. The time until the keeper should look again: soon while one
+// is still to be told made or shown, later for a request the server refused; 0 when only a notice can change
+// anything.
+std::chrono::milliseconds JackEngine::relinkLocked()
 {
     std::vector<NamedPort> sources;
     std::vector<NamedPort> destinations;
     listLocked(&sources, &destinations);
     const auto now = std::chrono::steady_clock::now();
     bool confirming = false;
+    auto retry = std::chrono::steady_clock::time_point::max();
     for (const auto& port : m_ports) {
         if (!port->isLink || !port->port || port->opening)
             continue;
@@ -412,10 +438,22 @@ bool JackEngine::relinkLocked()
             candidates.push_back({p.base, p.names.endpointName, p.appeared, lastPeer});
         }
         const int index = followAfterLoss(port->target.base, port->target.endpointName, port->lostAt, candidates);
-        if (index >= 0 && askLocked(*port, present[static_cast<std::size_t>(index)].port))
+        if (index < 0)
+            continue;
+        if (now < port->refusedUntil) {
+            retry = std::min(retry, port->refusedUntil);
+        } else if (askLocked(*port, present[static_cast<std::size_t>(index)].port)) {
             confirming = true;
+        } else {
+            port->refusedUntil = now + kRefusedRetry;
+            retry = std::min(retry, port->refusedUntil);
+        }
     }
-    return confirming;
+    if (confirming)
+        return kConfirmInterval;
+    if (retry == std::chrono::steady_clock::time_point::max())
+        return std::chrono::milliseconds(0);
+    return std::max(std::chrono::ceil<std::chrono::milliseconds>(retry - now), std::chrono::milliseconds(1));
 }
 
 } // namespace kwmidi::detail
