@@ -292,6 +292,7 @@ std::string commandHelp()
            "show T [K]                    template T of the edit buffer, or its knob K\n"
            "memory                        a digest of both banks that changes with any byte\n"
            "flow                          how the editor paced its dumps, stores and stores to flash\n"
+           "cycles                        what the MIDI server skipped or repeated of zelk-sim's cycles\n"
            "status | help | quit\n";
 }
 

@@ -124,6 +124,10 @@ void SynthMidi::serve()
 
 CommandResult SynthMidi::command(std::string_view line)
 {
+    if (line == "cycles") {
+        const kwmidi::ServerCycles cycles = m_client->serverCycles();
+        return {true, "cycles " + std::to_string(cycles.skipped) + " " + std::to_string(cycles.repeated), false};
+    }
     return withCore([line](SynthCore& core, Millis now) { return runCommand(core, line, now); });
 }
 

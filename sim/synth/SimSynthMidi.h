@@ -53,7 +53,8 @@ public:
         return f(m_core, now());
     }
 
-    // One line of the panel language (see runCommand).
+    // One line of the panel language (see runCommand), or "cycles": "cycles <skipped> <repeated>", what the MIDI
+    // server lost or repeated of the program's cycles (see kwmidi::ServerCycles).
     CommandResult command(std::string_view line);
 
     // Called for every event of the core, on the thread that caused it, under the binding's lock: it

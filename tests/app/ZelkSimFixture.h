@@ -10,6 +10,7 @@
 #include "MachinePace.h"
 #include "MidiSystem.h"
 #include "ParamAddress.h"
+#include "ServerCycles.h"
 #include "TestEnvironment.h"
 #include "TransferBudget.h"
 
@@ -55,8 +56,13 @@ protected:
     }
     void TearDown() override
     {
+        const kwmidi::ServerCycles simCycles = sim.state() == QProcess::Running
+                                                   ? kwtest::cyclesIn(ask(QStringLiteral("cycles")).toStdString())
+                                                   : kwmidi::ServerCycles{};
         stopWindow();
         stopSim();
+        if (const auto client = kwmidi::Client::current())
+            kwtest::printServerCycles(client->serverCycles(), simCycles);
         PanelFixture::TearDown();
     }
 

@@ -4,6 +4,7 @@
 // the fixtures and helpers of the tests that carry MIDI between programs.
 #include "EndpointIndex.h"
 #include "MidiSystem.h"
+#include "ServerCycles.h"
 #include "TestEnvironment.h"
 #include "detail/AlsaEngine.h"
 #include "private_jack.h"
@@ -233,19 +234,14 @@ protected:
         ASSERT_EQ(client->backend(), kwmidi::Backend::System);
         if (!client->isAvailable())
             GTEST_SKIP() << kSkipWithoutServer;
-        const kwmidi::ServerCycles ours = client->serverCycles();
-        m_glitchesBefore = ours.skipped + ours.repeated;
+        m_oursBefore = client->serverCycles();
     }
     void TearDown() override
     {
-        if (client && client->isAvailable()) {
-            const std::uint64_t glitches = serverGlitches();
-            std::printf("server cycles skipped or repeated, of this program and its peers: %llu\n",
-                        static_cast<unsigned long long>(glitches));
-            std::fflush(stdout);
-        }
         stopPeer(peer);
         stopPeer(otherPeer);
+        if (client && client->isAvailable())
+            printServerCycles(oursSince(), m_endedPeers);
         if (alsaProgram)
             snd_seq_close(alsaProgram);
     }
@@ -299,7 +295,7 @@ protected:
         // Its last line tells its whole run, the cycles as its ports went among them.
         if (counts) {
             for (const QByteArray& line : process.readAllStandardOutput().split('\n'))
-                m_glitchesOfEndedPeers += glitchesIn(line.toStdString());
+                m_endedPeers += cyclesIn(line.toStdString());
         }
         return true;
     }
@@ -314,7 +310,7 @@ protected:
     // The peer dies at once, as a synthesizer switched off does.
     void killPeer(QProcess& process)
     {
-        m_glitchesOfEndedPeers += peerGlitches(process);
+        m_endedPeers += peerCycles(process);
         process.kill();
         ASSERT_TRUE(process.waitForFinished(10000)) << "the peer outlived SIGKILL";
     }
@@ -323,9 +319,11 @@ protected:
     // echo to it (kw_midi_peer tells its own; one that ended told them before it went).
     std::uint64_t serverGlitches()
     {
-        const kwmidi::ServerCycles ours = client->serverCycles();
-        return ours.skipped + ours.repeated - m_glitchesBefore + m_glitchesOfEndedPeers + peerGlitches(peer) +
-               peerGlitches(otherPeer);
+        kwmidi::ServerCycles all = oursSince();
+        all += m_endedPeers;
+        all += peerCycles(peer);
+        all += peerCycles(otherPeer);
+        return all.skipped + all.repeated;
     }
     // Whether what came back through an echoing peer is what was sent, message for message. Only a server that
     // loses the messages of a cycle it skips and may carry those of a cycle it runs twice again (PipeWire's
@@ -407,18 +405,19 @@ private:
     {
         return process.state() == QProcess::Running && process.program() == QStringLiteral(KW_MIDI_PEER);
     }
-    // The cycles skipped or repeated in a line "cycles <skipped> <repeated>" of kw_midi_peer; 0 in any other.
-    static std::uint64_t glitchesIn(const std::string& line)
+    // What a running kw_midi_peer counted of its cycles so far; none for any other program, and once it ended.
+    kwmidi::ServerCycles peerCycles(QProcess& process)
     {
-        unsigned long long skipped = 0;
-        unsigned long long repeated = 0;
-        return std::sscanf(line.c_str(), "cycles %llu %llu", &skipped, &repeated) == 2 ? skipped + repeated : 0;
+        return isPeer(process) ? cyclesIn(ask(process, "cycles")) : kwmidi::ServerCycles{};
     }
-    // What a running kw_midi_peer counted of its cycles so far; 0 for any other program, and once it ended.
-    std::uint64_t peerGlitches(QProcess& process) { return isPeer(process) ? glitchesIn(ask(process, "cycles")) : 0; }
+    kwmidi::ServerCycles oursSince() const
+    {
+        const kwmidi::ServerCycles now = client->serverCycles();
+        return {now.skipped - m_oursBefore.skipped, now.repeated - m_oursBefore.repeated};
+    }
 
-    std::uint64_t m_glitchesBefore = 0;
-    std::uint64_t m_glitchesOfEndedPeers = 0;
+    kwmidi::ServerCycles m_oursBefore;
+    kwmidi::ServerCycles m_endedPeers;
 };
 
 // What only JACK has: its graph, changed by a client of the test's own.

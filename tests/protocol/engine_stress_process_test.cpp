@@ -5,6 +5,7 @@
 #include "MachinePace.h"
 #include "MessageEncoder.h"
 #include "MidiSystem.h"
+#include "ServerCycles.h"
 #include "SimSynthTemplate.h"
 #include "TestEnvironment.h"
 #include "TransferBudget.h"
@@ -98,6 +99,11 @@ TEST(EngineStressAcrossProcesses, FiftyFullTransfersWithZelkSimOverJackNeverStal
         ASSERT_EQ(templateDifference(api, 3, t, TemplateImage::pattern(40, t)), "");
     }
     api.deleteMIDIComunicationRoute();
+    sim.write("cycles\n");
+    const bool answered = waitFor([&] { return sim.canReadLine(); }, pace.stretch(30s));
+    kwtest::printServerCycles(client->serverCycles(), answered
+                                                          ? kwtest::cyclesIn(sim.readLine().trimmed().toStdString())
+                                                          : kwmidi::ServerCycles{});
     simtest::stopZelkSim(sim);
 }
 
