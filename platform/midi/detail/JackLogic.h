@@ -89,12 +89,13 @@ public:
     bool toldGone(PortKey port) const;
     bool anyToldGone() const { return !m_gone.empty(); }
     // When the server last told of the port under the key (registered or gone), on the book's count of notices,
-    // which only grows; 0 when it told nothing of it while it was listed. Two ports listed one after the other
-    // under one name and one key are one port only if this stayed the same: a program that ended and started
-    // again between two listings may show its ports under the names, and even the keys, of the last ones.
+    // which only grows; 0 when it told nothing of it (a port there before this client came, or one whose
+    // registration is still to be told). Two ports listed one after the other under one name and one key are one
+    // port only if this stayed the same: a program that ended and started again between two listings may show
+    // its ports under the names, and even the keys, of the last ones.
     std::uint64_t lastTold(PortKey port) const;
     // A listing showed these keys: a port told gone that it does not show is out of the lists for good, and a
-    // later one under its key will be told registered; what was told of a key not listed is forgotten.
+    // later one under its key will be told registered; what was told of it is forgotten.
     void keepListed(const std::set<PortKey>& listed);
 
     // The server went: nothing it told stands.
