@@ -192,8 +192,9 @@ TEST_F(JackMidi, LinksOpenAndCloseWhileAnotherProgramKeepsChangingTheGraph)
     ASSERT_NE(other, nullptr) << "no second client of the server";
     jack_port_t* from = jack_port_register(other, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     jack_port_t* to = jack_port_register(other, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    jack_port_t* patched = jack_port_register(other, "patched", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     std::atomic<std::uint64_t> otherCycles{0};
-    ASSERT_TRUE(from && to);
+    ASSERT_TRUE(from && to && patched);
     jack_set_process_callback(
         other,
         [](jack_nframes_t, void* cycles) {
@@ -237,12 +238,17 @@ TEST_F(JackMidi, LinksOpenAndCloseWhileAnotherProgramKeepsChangingTheGraph)
     auto output = client->openDestination(destination);
     stop = true;
     churn.join();
-    // A closed link leaves its port for the next one: they do not pile up on the server.
+    // A closed link leaves its port for the next one: they do not pile up on the server. And a link port carries
+    // only what its link asked for: connected elsewhere (by a patchbay here), each is cut again.
     const char** linkPorts = jack_get_ports(other, ("^" + ownDeviceName() + ":kw-link ").c_str(), nullptr, 0);
     int ours = 0;
-    for (const char** port = linkPorts; linkPorts && *port; ++port)
-        ++ours;
+    for (const char** port = linkPorts; linkPorts && *port; ++port, ++ours) {
+        if (std::string(*port).find(":kw-link out ") != std::string::npos)
+            jack_connect(other, *port, jack_port_name(patched));
+    }
     jack_free(linkPorts);
+    EXPECT_TRUE(kwtest::waitUntil([&] { return jack_port_connected(patched) == 0; }, 10s))
+        << jack_port_connected(patched) << " link ports stayed connected to another program's port";
     jack_client_close(other);
     EXPECT_LE(ours, 4) << "link ports piled up on the server after " << kRounds << " links opened and closed";
     ASSERT_GE(source, 0);

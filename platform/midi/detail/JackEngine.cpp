@@ -158,6 +158,7 @@ bool JackEngine::openLocked()
         m_client = nullptr;
         std::lock_guard<std::mutex> lock(m_noticeMutex);
         m_book.clear();
+        m_strays.clear();
     }
     if (m_client)
         return true;
@@ -217,14 +218,25 @@ void JackEngine::onPortConnect(jack_port_id_t a, jack_port_id_t b, int connected
     jack_client_t* client = engine->m_client;
     const jack_port_t* first = client ? jack_port_by_id(client, a) : nullptr;
     const jack_port_t* second = client ? jack_port_by_id(client, b) : nullptr;
-    if ((first && jack_port_is_mine(client, first)) || (second && jack_port_is_mine(client, second))) {
-        {
-            std::lock_guard<std::mutex> lock(engine->m_noticeMutex);
-            engine->m_book.connection(reinterpret_cast<jack::PortKey>(first), reinterpret_cast<jack::PortKey>(second),
-                                      connected != 0);
+    const bool firstMine = first && jack_port_is_mine(client, first);
+    if (!firstMine && !(second && jack_port_is_mine(client, second)))
+        return;
+    const auto key = [](const jack_port_t* port) { return reinterpret_cast<jack::PortKey>(port); };
+    // A link port connected to anything but what its link asked for is cut again (by the keeper).
+    const jack_port_t* own = firstMine ? first : second;
+    const jack_port_t* other = firstMine ? second : first;
+    const char* ownName = jack_port_name(own);
+    const bool linkPort = ownName && isLinkPort(ownName, PortNaming::Jack);
+    const char* otherName = other ? jack_port_name(other) : nullptr;
+    {
+        std::lock_guard<std::mutex> lock(engine->m_noticeMutex);
+        engine->m_book.connection(key(first), key(second), connected != 0);
+        if (connected && linkPort && otherName && !engine->m_book.wants(key(own), key(other))) {
+            const bool ownSends = (jack_port_flags(own) & JackPortIsOutput) != 0;
+            engine->m_strays.emplace_back(ownSends ? ownName : otherName, ownSends ? otherName : ownName);
         }
-        engine->wakeKeeper();
     }
+    engine->wakeKeeper();
 }
 
 void JackEngine::onPortRegistration(std::uint32_t id, int registered, void* self)

@@ -154,6 +154,8 @@ private:
     // peer's names are present (again). When to look again without a notice (0: not before one).
     std::chrono::milliseconds keepLinks();
     std::vector<std::shared_ptr<JackPort>> takeLostLinksLocked();
+    // Cuts the connections of link ports that no link asked for (see jack::NoticeBook::wants).
+    void cutStraysLocked();
     std::chrono::milliseconds relinkLocked();
     // After the server told of a shutdown: whether the process callback still runs (the keeper's thread).
     bool processRunsOn();
@@ -184,6 +186,7 @@ private:
     // What the server told of ports and of our links' connections, in its order (see jack::NoticeBook).
     std::mutex m_noticeMutex; // taken on JACK's notification thread: nothing is called under it
     jack::NoticeBook m_book;
+    std::vector<std::pair<std::string, std::string>> m_strays; // connections of link ports to cut (source, dest)
     bool m_haveListed[2] = {false, false};
     unsigned m_linkSerial = 0;
     // Link ports of ours that no link uses now, disconnected: those that listen, then those that send; they

@@ -340,6 +340,7 @@ std::chrono::milliseconds JackEngine::keepLinks()
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_client || m_lost.load())
         return std::chrono::milliseconds(0);
+    cutStraysLocked();
     const std::chrono::milliseconds lookAgain = relinkLocked();
     std::lock_guard<std::mutex> notices(m_noticeMutex);
     // Nor does anything that came back through one link reach its owner while another is still being made
@@ -352,6 +353,21 @@ std::chrono::milliseconds JackEngine::keepLinks()
     }
     // A port told gone is looked for again until the lists no longer show it, or show it anew.
     return m_book.anyToldGone() ? kConfirmInterval : lookAgain;
+}
+
+void JackEngine::cutStraysLocked()
+{
+    std::vector<std::pair<std::string, std::string>> strays;
+    {
+        std::lock_guard<std::mutex> lock(m_noticeMutex);
+        strays.swap(m_strays);
+    }
+    // Outside the notice lock (see listLocked), and once a whole cycle ran the connection (see unregisterLocked).
+    // A connection gone meanwhile is no matter.
+    if (!strays.empty())
+        waitForWholeCycleLocked();
+    for (const auto& [source, destination] : strays)
+        jack_disconnect(m_client, source.c_str(), destination.c_str());
 }
 
 // The links whose peers went away since the last look, as the server told it; each is reported once and has no

@@ -126,6 +126,13 @@ LinkState NoticeBook::state(PortKey own) const
     return found == m_links.end() ? LinkState::None : found->second.state;
 }
 
+bool NoticeBook::wants(PortKey own, PortKey other) const
+{
+    const auto found = m_links.find(own);
+    return found != m_links.end() && found->second.peer == other &&
+           (found->second.state == LinkState::Asked || found->second.state == LinkState::Made);
+}
+
 std::uint64_t NoticeBook::lostAt(PortKey own) const
 {
     const auto found = m_links.find(own);

@@ -65,6 +65,10 @@ public:
     void shown(PortKey own);
 
     LinkState state(PortKey own) const;
+    // The connection between own and other is the one own's link asked for (whether made yet or not). Any other
+    // connection of a link port is no link's: one given up that the server made after all, or one another program
+    // made; it carries what it should not.
+    bool wants(PortKey own, PortKey other) const;
     // Where a link lost its peer, on the count of notices: when the peer's program began to go (the first
     // departure of a port of its client told while the link was made), or else when the loss itself was told.
     // A port told registered after it came after the loss (see lastTold). 0 for a link not lost.
