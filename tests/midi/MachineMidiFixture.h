@@ -299,6 +299,23 @@ protected:
         }
         return true;
     }
+    // Sends a message through an echoing peer and waits until its echo holds our reader up in arrivals' callback
+    // (held already). A message the server lost where it skipped or repeated a cycle (see cameBack) goes again.
+    ::testing::AssertionResult holdUpWithEcho(Arrivals& arrivals, kwmidi::OutputConnection& output,
+                                              const Bytes& message)
+    {
+        for (int sent = 1;; ++sent) {
+            const std::uint64_t glitches = serverGlitches();
+            if (!output.send(message.data(), message.size()))
+                return ::testing::AssertionFailure() << "the message to be echoed was refused";
+            if (arrivals.waitUntilHeldUp(10s))
+                return ::testing::AssertionSuccess();
+            const bool serverLost = client->systemName() == "JACK" && pipeWireJack() && serverGlitches() > glitches;
+            if (!serverLost || sent == 5)
+                return ::testing::AssertionFailure() << "the echo never reached our reader (sent " << sent << " times)";
+            std::printf("the server lost an echo where it skipped or repeated a cycle: sent again\n");
+        }
+    }
     // Sends a SysEx with that tag through the links and expects it back after all that came back before.
     void echo(EchoLinks& links, std::uint8_t tag, const char* when)
     {

@@ -236,8 +236,7 @@ TEST_F(MachineMidi, LinksFollowTheirPeerWhenItGoesAndComesBackAndEachProgramIsOn
     // the peer hears it.
     const Bytes echoed{0xF0, 0x43, 0x10, 0x7F, 0x1C, 0x01, 0x08, 0xF7};
     arrivals.hold(true);
-    ASSERT_TRUE(output->send(echoed.data(), echoed.size()));
-    ASSERT_TRUE(arrivals.waitUntilHeldUp(10s)) << "the echo never reached our reader";
+    ASSERT_TRUE(holdUpWithEcho(arrivals, *output, echoed));
     killPeer(peer);
     startPeer();
     std::thread release([&] {
@@ -306,8 +305,7 @@ TEST_F(MachineMidi, APortClosedWhileItsProgramRunsIsLostAndOurOwnPortsAreListedA
 
     // Both ports go while our reader is held up, so that it hears of both at once.
     arrivals.hold(true);
-    ASSERT_TRUE(output->send(first.data(), first.size()));
-    ASSERT_TRUE(arrivals.waitUntilHeldUp(10s)) << "the echo never reached our reader";
+    ASSERT_TRUE(holdUpWithEcho(arrivals, *output, first));
     ASSERT_EQ(ask(peer, "close 3"), "closed 3");
     arrivals.hold(false);
     ASSERT_TRUE(kwtest::waitUntil([&] { return toldFirst != 0; }, 10s))
