@@ -228,13 +228,12 @@ void JackEngine::onPortConnect(jack_port_id_t a, jack_port_id_t b, int connected
     const char* ownName = jack_port_name(own);
     const bool linkPort = ownName && isLinkPort(ownName, PortNaming::Jack);
     const char* otherName = other ? jack_port_name(other) : nullptr;
+    const bool ownSends = (jack_port_flags(own) & JackPortIsOutput) != 0;
     {
         std::lock_guard<std::mutex> lock(engine->m_noticeMutex);
         engine->m_book.connection(key(first), key(second), connected != 0);
-        if (connected && linkPort && otherName && !engine->m_book.wants(key(own), key(other))) {
-            const bool ownSends = (jack_port_flags(own) & JackPortIsOutput) != 0;
+        if (connected && linkPort && otherName && !engine->m_book.wants(key(own), key(other)))
             engine->m_strays.emplace_back(ownSends ? ownName : otherName, ownSends ? otherName : ownName);
-        }
     }
     engine->wakeKeeper();
 }
