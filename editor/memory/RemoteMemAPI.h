@@ -180,14 +180,11 @@ public:
     QStringList getOutputPortList();
     // The connection watcher's period for the next route built (tests shorten it).
     void setConnectionWatchPeriod(int milliseconds) { m_watchPeriodMs = milliseconds; }
-    // For the next route built: how long the synthesizer may take to answer a dump or a request before
-    // it is sent again, and how often it is sent again before the encoder gives up on it. The encoder's
-    // defaults otherwise.
-    void setAnswerTimeout(int milliseconds, int retries)
-    {
-        m_answerTimeoutMs = milliseconds;
-        m_answerRetries = retries;
-    }
+    // How long the synthesizer may take to answer a dump or a request before it is sent again, and how
+    // often it is sent again before the encoder gives up on it: for every route built from now on (the
+    // encoder's defaults otherwise), and for the route open now at once, what its encoder awaits included.
+    // Tests shorten it; the program keeps the defaults.
+    void setAnswerTimeout(int milliseconds, int retries);
     // How many times a port of the route lost the synthesizer's endpoint it was linked to. Each time,
     // at once on the MIDI system's thread, ONLINE falls (as after a silent watch period), the transmit
     // queue is dropped (nothing answers it any more), and synthesizerVanished() is emitted. A transfer

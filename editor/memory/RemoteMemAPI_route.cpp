@@ -93,6 +93,16 @@ bool RemoteMemAPI::createMIDIOutput(int output)
     return true;
 }
 
+void RemoteMemAPI::setAnswerTimeout(int milliseconds, int retries)
+{
+    m_answerTimeoutMs = milliseconds;
+    m_answerRetries = retries;
+    if (m_midi && midiLayer().encoder)
+        midiLayer().encoder->setAnswerTimeout(milliseconds >= 0 ? milliseconds
+                                                                : MessageEncoder::kDefaultAnswerTimeoutMs,
+                                              retries >= 0 ? retries : MessageEncoder::kDefaultAnswerRetries);
+}
+
 void RemoteMemAPI::deleteMIDIComunicationRoute()
 {
     if (m_midi)

@@ -268,6 +268,27 @@ int MessageEncoder::strayAnswerCount()
     return m_strayAnswers;
 }
 
+int MessageEncoder::answerTimeoutMs()
+{
+    QMutexLocker lock(&m_queueLock);
+    return m_answerTimeoutMs;
+}
+
+int MessageEncoder::answerRetries()
+{
+    QMutexLocker lock(&m_queueLock);
+    return m_answerRetries;
+}
+
+void MessageEncoder::setAnswerTimeout(int answerTimeoutMs, int answerRetries)
+{
+    QMutexLocker lock(&m_queueLock);
+    m_answerTimeoutMs = std::max(answerTimeoutMs, 1);
+    m_answerRetries = std::max(answerRetries, 0);
+    // The timer was armed for the old time-out.
+    scheduleAnswerCheck();
+}
+
 void MessageEncoder::oweAcknowledges(int count, qint64 lastSentMs)
 {
     if (count <= 0)

@@ -75,8 +75,13 @@ public:
     // Copies sent again since construction, and answers that nobody waited for.
     int resentCount();
     int strayAnswerCount();
-    int answerTimeoutMs() const { return m_answerTimeoutMs; }
-    int answerRetries() const { return m_answerRetries; }
+    int answerTimeoutMs();
+    int answerRetries();
+    // Changes the patience at work: the group awaited now is sent again, or given up on, by the new
+    // values, counted from its copy sent last; acknowledges already owed keep the late limit they were
+    // owed under. The program gives its patience at construction only; tests shorten it for the one
+    // exchange they make fail and give the patient one back for the rest.
+    void setAnswerTimeout(int answerTimeoutMs, int answerRetries);
 
     // ---- Single messages (queued, not sent) -----------------------------------------------------------
     bool enqueueParamChange(const ParamAddress& address, int value) override;

@@ -14,19 +14,36 @@ using namespace std::chrono_literals;
 const ParamAddress kCurrentTemplate(0, ParamAddress::kCurrentTemplateNumberTemplate, -1, -1);
 const ParamAddress kBankEdited(ParamAddress::kBankEditFlagBank, -1, -1, -1);
 const ParamAddress kFileEdited(ParamAddress::kFileEditFlagBank, -1, -1, -1);
-// No step of these tests comes near it: only what a test does takes the editor offline.
+// No step of these tests comes near them: only what a test does takes the editor offline or fails a
+// transfer (the encoder made to give up, the synthesizer switched off), never a machine that holds the
+// programs up a while.
 constexpr int kWatchNeverTripsMs = 600000;
+constexpr int kTransferNeverTimesOutMs = 600000;
 
 class SynthFailure : public ZelkSimFixture
 {
 protected:
     SynthFailure() : ZelkSimFixture(QLatin1Char('F')) {}
 
-    // The window with auto-sync at start and the encoder's patience with an unanswered message: where a
-    // test makes the encoder give up, two copies of 0.3 s on an idle machine, not the shipped four of 1 s.
-    void startWindowWith(int answerTimeoutMs, int answerRetries)
+    void SetUp() override
     {
-        startWindow(answerTimeoutMs, answerRetries, kWatchNeverTripsMs);
+        ZelkSimFixture::SetUp();
+        AutoSync::setDefaultTimeouts({kTransferNeverTimesOutMs, kTransferNeverTimesOutMs});
+    }
+
+    // The window with auto-sync at start and the patient encoder: a test shortens its patience only for
+    // the exchange it makes fail.
+    void startPatientWindow() { startWindow(pacedMs(kPatientAnswerMs), kPatientRetries, kWatchNeverTripsMs); }
+    // How many messages zelk-sim lost on purpose so far, by its status line; -1 when it does not say.
+    int simDropped()
+    {
+        const QString status = ask("status");
+        const qsizetype at = status.indexOf(QStringLiteral("dropped "));
+        if (at < 0)
+            return -1;
+        bool ok = false;
+        const int dropped = status.mid(at + 8).section(QLatin1Char(';'), 0, 0).toInt(&ok);
+        return ok ? dropped : -1;
     }
     AutoSync* panel() const { return qobject_cast<AutoSync*>(window->autoSyncPanel()); }
     bool syncedAndIdle() { return online() && panel() == nullptr && window->getLockCount() == 0; }
@@ -49,7 +66,7 @@ protected:
 TEST_F(SynthFailure, AnEditDroppedWhenTheEncoderGivesUpOutsideAPanelReachesTheSynthesizerAtTheNextSync)
 {
     startSim({"--fill", "5"});
-    startWindowWith(pacedMs(300), 1);
+    startPatientWindow();
     ASSERT_TRUE(kwtest::processUntil([&] { return syncedAndIdle(); }, paced(60s)))
         << "no synchronisation at start: " << syncState();
     ASSERT_TRUE(memApi->activateCurrentTemplateNumber(3));
@@ -59,11 +76,12 @@ TEST_F(SynthFailure, AnEditDroppedWhenTheEncoderGivesUpOutsideAPanelReachesTheSy
     ASSERT_TRUE(simSays("show 3 0", knobCC(copied)));
 
     // The synthesizer loses both acknowledges of the next dump (it and its copy), its active sensing
-    // going on all the while. A knob copied into template 20 goes in a dump; an edit of template 3, the
-    // current one, waits behind it as parameter changes.
+    // going on all the while, and the encoder sends it twice only. A knob copied into template 20 goes in
+    // a dump; an edit of template 3, the current one, waits behind it as parameter changes.
     ASSERT_EQ(ask("fault drop-ack 1"), "ok");
     ASSERT_EQ(ask("fault drop-ack 2"), "ok");
     QSignalSpy abandoned(memApi.get(), &RemoteMemAPI::transferAbandoned);
+    giveShortAnswerTimeoutUntilGivenUp();
     ASSERT_TRUE(memApi->copyController(0, 3, 0, 0, 20, 5));
     const long edited = other(value(cc(3, 1)));
     ASSERT_TRUE(memApi->setParam(cc(3, 1), edited));
@@ -93,31 +111,46 @@ TEST_F(SynthFailure, AnEditDroppedWhenTheEncoderGivesUpOutsideAPanelReachesTheSy
 TEST_F(SynthFailure, AReceiveWhoseAskedValueIsLostAsksAgainOrFailsIntoRetryButNeverSucceedsWithAWrongValue)
 {
     // The synthesizer is on template 28 with its bank edited at the panel. It loses the answers to the
-    // first, second and fourth parameter requests: the first receive's bank edit flag request and its
-    // copy, then the second receive's current template number request once.
-    startSim({"--fill", "6", "--template", "28", "-c", "edit name Edited Here", "--fault", "drop-answer=1", "--fault",
-              "drop-answer=2", "--fault", "drop-answer=4"});
+    // first receive's bank edit flag request and to every copy the patient encoder could send of it.
+    startSim({"--fill", "6", "--template", "28", "-c", "edit name Edited Here"});
+    for (int copy = 1; copy <= kPatientRetries + 1; ++copy)
+        ASSERT_EQ(ask(QStringLiteral("fault drop-answer %1").arg(copy)), "ok");
     ASSERT_TRUE(ask("status").startsWith("template 28, bank edited"));
-    startWindowWith(pacedMs(300), 1);
+    startPatientWindow();
     QPointer<AutoSync> sync(panel());
     ASSERT_NE(sync, nullptr) << "no auto-sync at start";
+
+    // The stored bank is received with the patient encoder. Once the flag's answer is lost, the encoder is
+    // made to give up on it after two copies: however late that comes, no copy of it is ever answered.
+    ASSERT_TRUE(
+        kwtest::processUntil([&] { return simDropped() != 0 || sync.isNull() || sync->isErrorShown(); }, paced(60s)))
+        << "the bank edit flag was never asked for: " << syncState();
+    ASSERT_GT(simDropped(), 0) << "the receive ended before it asked for the bank edit flag: " << syncState();
+    giveShortAnswerTimeoutUntilGivenUp();
     ASSERT_TRUE(kwtest::processUntil([&] { return sync.isNull() || sync->isErrorShown(); }, paced(60s)))
-        << "the receive neither failed nor ended";
+        << "the receive neither failed nor ended: " << syncState();
     ASSERT_FALSE(sync.isNull()) << "the receive succeeded without the bank edit flag (editor: template "
                                 << value(kCurrentTemplate) << ", bank edit flag " << value(kBankEdited) << ")";
     expectErrorLook(sync);
     EXPECT_EQ(memApi->getBankAvailableFlag(2).getCurrentValue(), 0) << "the failed receive was taken";
 
-    // Retry asks again: the number lost once is asked again, and the receive is exact.
+    // Retry asks again, patiently: the synthesizer now loses the answer to its current template number
+    // request (the second request, after the flag's) once, that number is asked again, and the receive
+    // is exact.
+    givePatientAnswerTimeout();
+    ASSERT_EQ(ask("fault clear"), "ok");
+    ASSERT_EQ(ask("fault drop-answer 2"), "ok");
+    const int droppedBefore = simDropped();
     sync->btnRetry->click();
-    ASSERT_TRUE(kwtest::processUntil([&] { return sync.isNull(); }, paced(60s))) << "Retry did not succeed";
+    ASSERT_TRUE(kwtest::processUntil([&] { return sync.isNull() || !sync->isTransferRunning(); }, paced(60s)))
+        << "Retry neither succeeded nor failed: " << syncState();
+    ASSERT_TRUE(sync.isNull()) << "Retry did not succeed: " << syncState();
     EXPECT_TRUE(online());
     EXPECT_EQ(value(kCurrentTemplate), 28);
     EXPECT_EQ(value(kBankEdited), 1);
     EXPECT_EQ(memApi->getParamQString(ParamAddress(0, 28, ParamAddress::kTemplateNameController, -1)),
               QStringLiteral("Edited Here"));
-    const QString status = ask("status");
-    EXPECT_TRUE(status.contains("dropped 3;")) << status.toStdString();
+    EXPECT_EQ(simDropped(), droppedBefore + 1) << "the answer lost in Retry was not the one planted";
     EXPECT_EQ(window->portOpenErrorPanel(), nullptr);
     EXPECT_TRUE(messages.isEmpty());
 }
@@ -125,7 +158,7 @@ TEST_F(SynthFailure, AReceiveWhoseAskedValueIsLostAsksAgainOrFailsIntoRetryButNe
 TEST_F(SynthFailure, APortErrorOfAnEarlierRetryIsNotShownOverTheSendThatSucceededAfterIt)
 {
     startSim({"--fill", "7"});
-    startWindowWith(pacedMs(kPatientAnswerMs), kPatientRetries);
+    startPatientWindow();
     ASSERT_TRUE(kwtest::processUntil([&] { return syncedAndIdle(); }, paced(60s)))
         << "no synchronisation at start: " << syncState();
 

@@ -138,6 +138,24 @@ protected:
     // shipped one (1 s, four copies) leaves little margin for a machine that holds an answer a moment.
     static constexpr int kPatientAnswerMs = 3000;
     static constexpr int kPatientRetries = 3;
+    // The encoder's patience where a test makes it give up: two copies of 0.3 s. Only the exchange that
+    // must fail waits under it.
+    static constexpr int kGivingUpAnswerMs = 300;
+    static constexpr int kGivingUpRetries = 1;
+    void givePatientAnswerTimeout() { memApi->setAnswerTimeout(pacedMs(kPatientAnswerMs), kPatientRetries); }
+    // The giving-up patience from now on, for the exchange awaited now or the next one sent, and the patient
+    // one back the moment the encoder gives up (in its giving up, before anything more can go out): the
+    // synchronisation that follows is not what the test is about, and a machine that holds an answer a
+    // moment must not fail it.
+    void giveShortAnswerTimeoutUntilGivenUp()
+    {
+        memApi->setAnswerTimeout(kGivingUpAnswerMs, kGivingUpRetries);
+        RemoteMemAPI* api = memApi.get();
+        QObject::connect(
+            api, &RemoteMemAPI::transferAbandoned, api,
+            [api, answerMs = pacedMs(kPatientAnswerMs)] { api->setAnswerTimeout(answerMs, kPatientRetries); },
+            Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
+    }
     // The editor asked for no more messages again, since the last look, than the MIDI server's own losses
     // explain in that many exchanges: more are lost on our side (or answered late).
     void expectAskedAgainWithin(int exchanges, const char* what)

@@ -434,6 +434,33 @@ TEST_F(Encoder, AnUnansweredDumpOrRequestGoesAgainAndALateAnswerNeitherRunsAhead
     EXPECT_FALSE(encoder->isHoldingChain());
 }
 
+// A test that makes the encoder give up on one exchange shortens its patience for that exchange alone:
+// the group awaited when the patience changes goes again, or is given up on, by the new one.
+TEST_F(Encoder, APatienceChangedWhileAGroupWaitsIsTheOneItWaitsWith)
+{
+    QSignalSpy abandoned(&api, &RemoteMemAPI::transferAbandoned);
+    api.setWaitingBulkReceive(true);
+    ASSERT_TRUE(api.sendHardWareDataReq(false));
+    sent(1);
+    // Sent under the fixture's ten minutes; shortened now, it goes once more and is given up on.
+    encoder->setAnswerTimeout(100, 1);
+    EXPECT_EQ(encoder->answerTimeoutMs(), 100);
+    EXPECT_EQ(encoder->answerRetries(), 1);
+    ASSERT_TRUE(waitFor([&] { return abandoned.count() == 1; }, 30s))
+        << "the request awaited kept the patience it was sent with";
+    EXPECT_EQ(messageCount(), 2);
+    EXPECT_EQ(encoder->resentCount(), 1);
+    EXPECT_EQ(decoder.transmitedBulkReqCount(), 0);
+
+    // Patient again: the next request is not sent again within many of the short time-outs.
+    encoder->setAnswerTimeout(600000, 3);
+    clearSent();
+    ASSERT_TRUE(api.sendHardWareDataReq(false));
+    sent(1);
+    EXPECT_FALSE(waitFor([&] { return encoder->resentCount() > 1; }, 1s)) << "the short patience outlived its change";
+    EXPECT_EQ(abandoned.count(), 1);
+}
+
 TEST_F(Encoder, BuildersAndGroupingRefuseWhatTheSynthesizerCannotTake)
 {
     EXPECT_EQ(MessageEncoder::createBulkHeaderFooter(MessageEncoder::kEditBufferArea, MessageEncoder::kHeaderPart, 49),

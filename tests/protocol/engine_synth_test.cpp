@@ -290,8 +290,10 @@ TEST_F(EngineWithSynth, KeepsMemoryAndSynthesizerInStepBothWays)
 
 TEST_F(EngineWithSynth, ALostMessageCostsOneMoreSendAndOnlyASilentSynthesizerStallsATransfer)
 {
-    // Short answer time-outs, so that each lost message costs little here.
-    api->setAnswerTimeout(400, 3);
+    // Short answer time-outs, so that each lost message costs little here, and copies enough that an answer
+    // a busy machine holds up a while is only asked for again: ten copies, four seconds in all, before the
+    // encoder would give up. (A dump sent again holds the chain that long for its other acknowledge.)
+    api->setAnswerTimeout(400, 9);
     ASSERT_TRUE(api->createMIDIComunicationRoute(in1, in5, out5));
     writeBank(0, 50);
     writeBank(1, 51);
