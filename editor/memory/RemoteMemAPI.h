@@ -296,8 +296,9 @@ private:
     // Available flags of the evacuated banks (the bank, then bank 0), for an exact restore.
     int m_evacuatedAvailable[2] = {1, 1};
     int m_watchPeriodMs = 5000;
-    int m_answerTimeoutMs = -1; // -1: the encoder's own defaults
-    int m_answerRetries = -1;
+    // -1: the encoder's own defaults. Set on any thread (a test, from the encoder's giving up).
+    std::atomic<int> m_answerTimeoutMs{-1};
+    std::atomic<int> m_answerRetries{-1};
     std::atomic<int> m_vanishedCount{0};
     std::atomic<int> m_askedAgainBefore{0}; // by the encoders of routes closed since
     // Last member: the route goes before anything its threads may reach.

@@ -82,10 +82,12 @@ bool RemoteMemAPI::createMIDIOutput(int output)
     MidiLayerObjects& midi = midiLayer();
     if (midi.encoder)
         return false;
+    const int answerTimeoutMs = m_answerTimeoutMs.load();
+    const int answerRetries = m_answerRetries.load();
     auto encoder = std::make_unique<MessageEncoder>(
         kSendModel, midi.table, midi.controller, output, this,
-        m_answerTimeoutMs >= 0 ? m_answerTimeoutMs : MessageEncoder::kDefaultAnswerTimeoutMs,
-        m_answerRetries >= 0 ? m_answerRetries : MessageEncoder::kDefaultAnswerRetries);
+        answerTimeoutMs >= 0 ? answerTimeoutMs : MessageEncoder::kDefaultAnswerTimeoutMs,
+        answerRetries >= 0 ? answerRetries : MessageEncoder::kDefaultAnswerRetries);
     if (!midi.controller.requestPort(ComuController::kOutput, output, 0, nullptr))
         return false;
     midi.encoder = std::move(encoder);
