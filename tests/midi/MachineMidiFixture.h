@@ -344,11 +344,11 @@ protected:
     }
     // Whether what came back through an echoing peer is what was sent, message for message. Only a server that
     // loses the messages of a cycle it skips and may carry those of a cycle it runs twice again (PipeWire's
-    // JACK) may have lost or repeated one, and only where it skipped or repeated a cycle since the count given
+    // JACK) may have lost or repeated one, and only where it skipped or repeated a cycle since the test began
     // (serverGlitches); a message cut short or changed, or out of order, never passes. Waits until every byte
     // sent came back, or the deadline.
     ::testing::AssertionResult cameBack(Arrivals& arrivals, const std::vector<Bytes>& sent,
-                                        std::chrono::milliseconds deadline, std::uint64_t glitchesSince = 0)
+                                        std::chrono::milliseconds deadline)
     {
         Bytes all;
         for (const Bytes& message : sent)
@@ -356,7 +356,7 @@ protected:
         const Bytes received = arrivals.waitFor(all.size(), deadline);
         if (received == all)
             return ::testing::AssertionSuccess();
-        const std::uint64_t glitches = serverGlitches() - glitchesSince;
+        const std::uint64_t glitches = serverGlitches();
         const auto failure = [&](const std::string& why) {
             std::size_t same = 0;
             while (same < received.size() && same < all.size() && received[same] == all[same])
@@ -372,15 +372,15 @@ protected:
         std::vector<bool> seen(sent.size(), false);
         std::size_t next = 0; // messages before it were seen, or lost
         for (std::size_t at = 0; at < received.size();) {
+            const auto whole = [&](std::size_t i) {
+                return received.size() - at >= sent[i].size() &&
+                       std::equal(sent[i].begin(), sent[i].end(), received.begin() + static_cast<std::ptrdiff_t>(at));
+            };
             std::size_t found = sent.size();
-            for (std::size_t i = 0; i < sent.size(); ++i) {
-                const Bytes& message = sent[i];
-                const bool whole =
-                    received.size() - at >= message.size() &&
-                    std::equal(message.begin(), message.end(), received.begin() + static_cast<std::ptrdiff_t>(at));
-                if (whole && (i >= next || seen[i]) && (found == sent.size() || (found < next && i >= next)))
-                    found = i;
-            }
+            for (std::size_t i = next; i < sent.size() && found == sent.size(); ++i)
+                found = whole(i) ? i : found;
+            for (std::size_t i = 0; i < next && found == sent.size(); ++i)
+                found = seen[i] && whole(i) ? i : found;
             if (found == sent.size())
                 return failure("a message came back cut, changed or out of order");
             seen[found] = true;
