@@ -5,6 +5,7 @@
 #include "MidiSystem.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace kwtest {
@@ -26,13 +27,23 @@ inline kwmidi::ServerCycles& operator+=(kwmidi::ServerCycles& sum, const kwmidi:
     return sum;
 }
 
-// One line of the test's output.
+// One line of the test's output, also added to the file KW_SERVER_CYCLES_LOG names where it is set (the
+// PipeWire run sums them there, every round of a repeated test included).
 inline void printServerCycles(const kwmidi::ServerCycles& ours, const kwmidi::ServerCycles& peers)
 {
-    std::printf("server cycles: this program skipped %llu, repeated %llu; its peers skipped %llu, repeated %llu\n",
-                static_cast<unsigned long long>(ours.skipped), static_cast<unsigned long long>(ours.repeated),
-                static_cast<unsigned long long>(peers.skipped), static_cast<unsigned long long>(peers.repeated));
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "server cycles: this program skipped %llu, repeated %llu; its peers skipped %llu, repeated %llu\n",
+                  static_cast<unsigned long long>(ours.skipped), static_cast<unsigned long long>(ours.repeated),
+                  static_cast<unsigned long long>(peers.skipped), static_cast<unsigned long long>(peers.repeated));
+    std::fputs(line, stdout);
     std::fflush(stdout);
+    if (const char* log = std::getenv("KW_SERVER_CYCLES_LOG")) {
+        if (std::FILE* file = std::fopen(log, "a")) {
+            std::fputs(line, file);
+            std::fclose(file);
+        }
+    }
 }
 
 } // namespace kwtest
