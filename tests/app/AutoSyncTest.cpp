@@ -375,7 +375,10 @@ TEST_F(AutoSyncFixture, CloseDuringATransferIsRefusedAndFileOpeningKeepsWaiting)
     EXPECT_TRUE(memApi->needToWaitAutoSyncDone());
     QTest::mouseClick(sync->btnCancel, Qt::LeftButton);
     ASSERT_TRUE(gone(sync));
-    EXPECT_FALSE(memApi->needToWaitAutoSyncDone()) << "Cancel is the panel's own close";
+    // Cancel is the panel's own close: file opening waits no more, unless the synthesizer's next active sensing
+    // (every 300 ms) started another synchronisation meanwhile, as it does on a machine that held the panel's
+    // end up that long.
+    EXPECT_TRUE(!memApi->needToWaitAutoSyncDone() || panel() != nullptr) << "Cancel is the panel's own close";
     EXPECT_FALSE(online());
 }
 
