@@ -16,6 +16,17 @@ const unsigned char kReceiveModel[3] = {0x7F, 0x1C, 0x01};
 constexpr int kDecoderFilterType = 6;
 constexpr int kWatcherFilterType = 0;
 
+// A patience left at -1 is the encoder's own.
+int answerTimeoutOrDefault(int milliseconds)
+{
+    return milliseconds >= 0 ? milliseconds : MessageEncoder::kDefaultAnswerTimeoutMs;
+}
+
+int answerRetriesOrDefault(int retries)
+{
+    return retries >= 0 ? retries : MessageEncoder::kDefaultAnswerRetries;
+}
+
 } // namespace
 
 // The objects of the MIDI layer the service owns. The table and the controller live as long as the
@@ -82,12 +93,9 @@ bool RemoteMemAPI::createMIDIOutput(int output)
     MidiLayerObjects& midi = midiLayer();
     if (midi.encoder)
         return false;
-    const int answerTimeoutMs = m_answerTimeoutMs.load();
-    const int answerRetries = m_answerRetries.load();
-    auto encoder = std::make_unique<MessageEncoder>(
-        kSendModel, midi.table, midi.controller, output, this,
-        answerTimeoutMs >= 0 ? answerTimeoutMs : MessageEncoder::kDefaultAnswerTimeoutMs,
-        answerRetries >= 0 ? answerRetries : MessageEncoder::kDefaultAnswerRetries);
+    auto encoder = std::make_unique<MessageEncoder>(kSendModel, midi.table, midi.controller, output, this,
+                                                    answerTimeoutOrDefault(m_answerTimeoutMs.load()),
+                                                    answerRetriesOrDefault(m_answerRetries.load()));
     if (!midi.controller.requestPort(ComuController::kOutput, output, 0, nullptr))
         return false;
     midi.encoder = std::move(encoder);
@@ -100,9 +108,7 @@ void RemoteMemAPI::setAnswerTimeout(int milliseconds, int retries)
     m_answerTimeoutMs = milliseconds;
     m_answerRetries = retries;
     if (m_midi && midiLayer().encoder)
-        midiLayer().encoder->setAnswerTimeout(milliseconds >= 0 ? milliseconds
-                                                                : MessageEncoder::kDefaultAnswerTimeoutMs,
-                                              retries >= 0 ? retries : MessageEncoder::kDefaultAnswerRetries);
+        midiLayer().encoder->setAnswerTimeout(answerTimeoutOrDefault(milliseconds), answerRetriesOrDefault(retries));
 }
 
 void RemoteMemAPI::deleteMIDIComunicationRoute()
