@@ -25,15 +25,17 @@ TEST(JackNotices, ALateDepartureNeverFallsOnTheSuccessorOfItsKeyOrANewcomerInIt)
     book.ask(kLinkIn, kPeerOut);
     book.connection(kPeerOut, kLinkIn, true);
     EXPECT_EQ(book.state(kLinkIn), LinkState::Made);
-    EXPECT_FALSE(book.linked(kLinkIn)) << "linked before the graph ran the connection";
-    book.shown(kLinkIn);
-    ASSERT_TRUE(book.linked(kLinkIn));
+    EXPECT_FALSE(book.linked(kLinkIn, 40)) << "linked before the graph ran the connection";
+    book.shown(kLinkIn, 40);
+    // PipeWire's JACK shows a connection before it carries: a whole cycle of ours runs it first.
+    EXPECT_FALSE(book.linked(kLinkIn, 41)) << "linked before a whole cycle of ours ran the connection shown";
+    ASSERT_TRUE(book.linked(kLinkIn, 42));
 
     // jackd puts a dying program away: it cuts its connections, tells its ports gone while it still lists them
     // (for seconds on a busy machine), then frees them and tells them gone again.
     book.connection(kPeerOut, kLinkIn, false);
     EXPECT_EQ(book.state(kLinkIn), LinkState::Cut);
-    EXPECT_FALSE(book.linked(kLinkIn)) << "the owner saw a cut link as linked";
+    EXPECT_FALSE(book.linked(kLinkIn, 50)) << "the owner saw a cut link as linked";
     book.giveUp(kLinkIn); // the keeper told the loss
     book.departed(kPeerOut);
     book.keepListed({kPeerOut, kOther});
@@ -55,8 +57,8 @@ TEST(JackNotices, ALateDepartureNeverFallsOnTheSuccessorOfItsKeyOrANewcomerInIt)
     book.registered(kPeerOut);
     EXPECT_FALSE(book.toldGone(kPeerOut)) << "the successor was hidden by its predecessor's departure";
     book.connection(kPeerOut, kLinkIn, true);
-    book.shown(kLinkIn);
-    EXPECT_TRUE(book.linked(kLinkIn)) << "the link to the successor was not made";
+    book.shown(kLinkIn, 60);
+    EXPECT_TRUE(book.linked(kLinkIn, 62)) << "the link to the successor was not made";
 
     // Its departure now is the successor's own: the link is lost, once.
     book.departed(kPeerOut);
@@ -73,10 +75,10 @@ TEST(JackNotices, WhatComesBackThroughOneLinkWaitsForTheLossesOfTheOthersAndForT
     book.ask(kLinkIn, kPeerOut, true);
     book.ask(kLinkOut, kPeerIn);
     book.connection(kPeerOut, kLinkIn, true);
-    EXPECT_TRUE(book.anyAsked());
+    EXPECT_TRUE(book.anyComing(10));
     book.connection(kLinkOut, kPeerIn, true);
     EXPECT_FALSE(book.holds(kLinkOut)) << "a link opened by its owner held what it receives";
-    EXPECT_FALSE(book.anyAsked());
+    EXPECT_FALSE(book.anyComing(10));
     ASSERT_EQ(book.releasable(), std::vector<PortKey>{kLinkIn});
     book.release(kLinkIn);
 
@@ -91,9 +93,11 @@ TEST(JackNotices, WhatComesBackThroughOneLinkWaitsForTheLossesOfTheOthersAndForT
     EXPECT_EQ(book.state(kLinkOut), LinkState::Cut) << "made before the other link's loss was in the book";
     book.giveUp(kLinkOut);
     book.ask(kLinkOut, kPeerIn);
-    EXPECT_TRUE(book.anyAsked()) << "released while the other link was asked for again";
+    EXPECT_TRUE(book.anyComing(20)) << "released while the other link was asked for again";
     book.connection(kLinkOut, kPeerIn, true);
-    EXPECT_FALSE(book.anyAsked());
+    book.shown(kLinkOut, 20);
+    EXPECT_TRUE(book.anyComing(21)) << "released while the other link was shown but did not carry yet";
+    EXPECT_FALSE(book.anyComing(22));
     book.release(kLinkIn);
     EXPECT_FALSE(book.holds(kLinkIn));
 }
@@ -122,7 +126,7 @@ TEST(JackNotices, AnUnshownLinkIsLostARequestForAGonePortIsRefusedAndLateNotices
     EXPECT_TRUE(book.toldGone(kPeerIn)) << "forgot a departure a request still needs";
     book.connection(kLinkOut, kPeerIn, true);
     EXPECT_EQ(book.state(kLinkOut), LinkState::Refused);
-    EXPECT_FALSE(book.linked(kLinkOut));
+    EXPECT_FALSE(book.linked(kLinkOut, 100));
     book.giveUp(kLinkOut);
     book.keepListed({});
     EXPECT_FALSE(book.anyToldGone());
@@ -216,7 +220,7 @@ TEST(JackNotices, ARequestWhosePortWentLeavesNothingToWaitFor)
     EXPECT_TRUE(book.peerWentWhileAsked(kLinkOut));
     book.giveUp(kLinkOut, true);
     EXPECT_TRUE(book.settled(kLinkOut)) << "the port waits for a notice of a request whose port went";
-    EXPECT_FALSE(book.anyAsked());
+    EXPECT_FALSE(book.anyComing(0));
 
     book.ask(kLinkOut, kPeerIn);
     book.departed(kPeerIn);

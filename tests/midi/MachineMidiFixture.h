@@ -236,6 +236,14 @@ protected:
             GTEST_SKIP() << kSkipWithoutServer;
         m_oursBefore = client->serverCycles();
     }
+    // Lets go of the client and acquires another: a new client on the machine's MIDI system, its cycles counted
+    // from now.
+    void acquireAnew()
+    {
+        client.reset();
+        client = kwmidi::Client::acquire();
+        m_oursBefore = client->serverCycles();
+    }
     void TearDown() override
     {
         stopPeer(peer);

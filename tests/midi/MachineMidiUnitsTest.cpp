@@ -1,3 +1,4 @@
+#include "DeafJackClients.h"
 #include "MachineMidiFixture.h"
 
 using namespace std::chrono_literals;
@@ -337,4 +338,26 @@ TEST(MidiWithoutSystem, ReportsNoMidiSystemListsNothingAndOpensNothing)
     EXPECT_EQ(client->openDestination(0), nullptr);
     EXPECT_EQ(client->createSource("Synth", "Out"), nullptr);
     EXPECT_EQ(client->createDestination("Synth", "In"), nullptr);
+}
+
+// PipeWire's JACK now and then tells a client it started nothing at all, for good (about one start in 3,000 on a
+// busy machine), while its cycles, lists and requests work: such a client never heard of a link made, and every
+// link failed. A program whose client is told nothing opens it anew before it uses its first port: its links are
+// made and carry.
+TEST_F(JackMidi, AProgramWhoseClientIsToldNothingOpensItAnewAndItsLinksCarry)
+{
+    startPeer();
+    makeNextJackClientsDeaf(1);
+    const int openedBefore = jackClientsOpened();
+    acquireAnew();
+    ASSERT_TRUE(client->isAvailable());
+    const std::string endpoint = device + " Port3";
+    EchoLinks links;
+    ASSERT_TRUE(links.open(client, indexOf(client->sources(), device, endpoint),
+                           indexOf(client->destinations(), device, endpoint)))
+        << "no link was made by a program whose first client was told nothing";
+    EXPECT_EQ(deafJackClientsMade(), 1) << "the client was not made deaf: this tested nothing";
+    EXPECT_EQ(jackClientsOpened() - openedBefore, 2) << "the client told nothing was not opened anew, once";
+    echo(links, 1, "through the links of a client opened anew");
+    echo(links, 2, "a second time");
 }

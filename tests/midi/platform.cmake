@@ -8,9 +8,10 @@ if(TARGET kw_platform_midi)
     kw_add_gtest(kw_platform_midi_tests LABEL midi JACK
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/PlatformMidiTest.cpp ${CMAKE_CURRENT_LIST_DIR}/MachineMidiTest.cpp
                 ${CMAKE_CURRENT_LIST_DIR}/MachineMidiUnitsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/MachineMidiFixture.h
+                ${CMAKE_CURRENT_LIST_DIR}/DeafJackClients.cpp ${CMAKE_CURRENT_LIST_DIR}/DeafJackClients.h
                 ${CMAKE_CURRENT_LIST_DIR}/VirtualMidiFixture.h
                 ${PROJECT_SOURCE_DIR}/tests/protocol/private_jack.h
-        LIBS kw_platform_midi Qt6::Core)
+        LIBS kw_platform_midi Qt6::Core ${CMAKE_DL_LIBS})
     target_include_directories(kw_platform_midi_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/protocol
                                                               ${PROJECT_SOURCE_DIR}/platform/midi)
     target_compile_definitions(kw_platform_midi_tests PRIVATE KW_MIDI_PEER="$<TARGET_FILE:kw_midi_peer>")

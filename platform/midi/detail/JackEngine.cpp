@@ -21,6 +21,11 @@ constexpr std::chrono::milliseconds kCycleDeadline{2000};
 constexpr std::size_t kReceiveQueueBytes = 256 * 1024;
 constexpr std::size_t kSendQueueBytes = 256 * 1024;
 constexpr std::uint32_t kHeader = sizeof(std::uint32_t);
+// How long a new client waits for the server to tell it of its own first port, and how often it is opened anew
+// when told nothing (see JackEngine::registerNewLocked). Told, that takes well under a millisecond, and 52 ms at most
+// with every core busy; a client opened anew for nothing costs only the time.
+constexpr std::chrono::milliseconds kFirstNoticeDeadline{1000};
+constexpr int kClientOpenings = 3;
 
 // What an event takes when a server passes a port buffer on by framing each event anew, as PipeWire's
 // JACK does: 32 bytes of framing and the bytes padded to 8, in a buffer the size of the port buffer. A
@@ -163,8 +168,15 @@ bool JackEngine::openLocked()
     if (m_client)
         return true;
     silenceJack();
+    return openClientLocked();
+}
+
+bool JackEngine::openClientLocked()
+{
     m_lost.store(false);
     m_shutdownTold.store(false);
+    m_notices.store(0);
+    m_heardChecked = false;
     std::string name = m_wantedName.substr(0, static_cast<std::size_t>(std::max(jack_client_name_size() - 1, 1)));
     jack_status_t status{};
     m_client = jack_client_open(name.c_str(), JackNoStartServer, &status);
@@ -187,6 +199,32 @@ bool JackEngine::openLocked()
         return false;
     }
     return true;
+}
+
+jack_port_t* JackEngine::registerNewLocked(bool receives, const std::string& shortName)
+{
+    const unsigned long flags = receives ? JackPortIsInput : JackPortIsOutput;
+    jack_port_t* port = jack_port_register(m_client, shortName.c_str(), JACK_DEFAULT_MIDI_TYPE, flags, 0);
+    // PipeWire's JACK, in about one start of a client in 3,000 on a busy machine, tells that client nothing at
+    // all, for good, while its cycles, lists and requests work: it would never see a device come or go, nor a
+    // link made, and every link would fail. So the client's first port waits until the server told it
+    // something (its registration at the latest); one told nothing is closed, with that port, and opened anew.
+    // Every one opened anew was told at once in trials. The last one is kept whatever it is told.
+    for (int opening = 1; port && !m_heardChecked; ++opening) {
+        const auto until = std::chrono::steady_clock::now() + kFirstNoticeDeadline;
+        while (m_notices.load() == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (m_notices.load() != 0 || opening == kClientOpenings) {
+            m_heardChecked = true;
+            break;
+        }
+        jack_client_close(m_client);
+        m_client = nullptr;
+        if (!openClientLocked())
+            return nullptr;
+        port = jack_port_register(m_client, shortName.c_str(), JACK_DEFAULT_MIDI_TYPE, flags, 0);
+    }
+    return port;
 }
 
 bool JackEngine::reachable()
@@ -215,6 +253,7 @@ void JackEngine::onPortConnect(jack_port_id_t a, jack_port_id_t b, int connected
     // Only connections of our own links matter; others' (a patchbay's, a churning program's) would wake
     // the keeper for nothing. Looking ports up by id reads the client's own copy of the graph.
     auto* engine = static_cast<JackEngine*>(self);
+    engine->m_notices.fetch_add(1);
     jack_client_t* client = engine->m_client;
     const jack_port_t* first = client ? jack_port_by_id(client, a) : nullptr;
     const jack_port_t* second = client ? jack_port_by_id(client, b) : nullptr;
@@ -246,6 +285,7 @@ void JackEngine::onPortRegistration(std::uint32_t id, int registered, void* self
     // look before: what it lists must already know the port went (see jack::NoticeBook). The id names the port
     // that held it when the server sent this, whatever holds it now. Looking a port up by id reads the client's
     // own copy of the graph.
+    engine->m_notices.fetch_add(1);
     jack_client_t* client = engine->m_client;
     if (const jack_port_t* port = client ? jack_port_by_id(client, id) : nullptr) {
         const char* name = registered ? nullptr : jack_port_name(port);
@@ -290,8 +330,7 @@ std::shared_ptr<JackPort> JackEngine::registerLocked(bool receives, const std::s
         port->port = *reusable;
         idle.erase(std::next(reusable).base());
     } else {
-        port->port = jack_port_register(m_client, shortName.c_str(), JACK_DEFAULT_MIDI_TYPE,
-                                        receives ? JackPortIsInput : JackPortIsOutput, 0);
+        port->port = registerNewLocked(receives, shortName);
     }
     if (!port->port)
         return nullptr;

@@ -130,7 +130,9 @@ public:
     bool waitUntilConsumed(const JackPort& port, std::chrono::milliseconds deadline);
 
 private:
+    // Opens the client, once more after the server went away.
     bool openLocked();
+    bool openClientLocked();
     // Both directions' ports of others, named by the clients present now.
     void listLocked(std::vector<NamedPort>* sources, std::vector<NamedPort>* destinations);
     // The key the client library gives the port of that full name now; 0 when it lists none.
@@ -139,6 +141,8 @@ private:
     std::shared_ptr<JackPort> registerLocked(bool receives, const std::string& shortName, bool link = false,
                                              ReceiveCallback callback = {});
     void unregisterLocked(JackPort& port);
+    // A new port on the server; the client's first one opens the client anew while the server tells it nothing.
+    jack_port_t* registerNewLocked(bool receives, const std::string& shortName);
     // Publishes the ports the process callback serves and waits until it no longer uses the old list.
     void publishLocked();
     // Waits until a whole process cycle ran after the call (false at the deadline or without a server).
@@ -179,6 +183,8 @@ private:
     std::string m_clientName;
     std::atomic<bool> m_lost{false};
     std::atomic<bool> m_shutdownTold{false}; // the keeper finds out whether the server went (see processRunsOn)
+    std::atomic<std::uint64_t> m_notices{0}; // told to the client open now, of ports and connections
+    bool m_heardChecked = false;             // the client open now was told something (see registerNewLocked)
     std::vector<std::shared_ptr<JackPort>> m_ports;
     std::vector<NamedPort> m_listed[2]; // sources, destinations
     DeviceNames m_deviceNames{PortNaming::Jack};

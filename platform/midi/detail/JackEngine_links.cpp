@@ -243,19 +243,21 @@ bool JackEngine::linkedLocked(const JackPort& port)
     if (!port.port || m_lost.load() || port.peer.empty())
         return false;
     const auto own = reinterpret_cast<jack::PortKey>(port.port);
+    const std::uint64_t cycle = m_cycles.load();
     {
         std::lock_guard<std::mutex> lock(m_noticeMutex);
         if (m_book.state(own) != jack::LinkState::Made)
             return false;
-        if (m_book.linked(own))
+        if (m_book.linked(own, cycle))
             return true;
     }
-    // Told made: once the graph runs it, what is sent travels. Looked at outside the notice lock (see listLocked).
+    // Told made: once the graph runs it, and a whole cycle of ours after that, what is sent travels (see
+    // jack::NoticeBook::linked). Looked at outside the notice lock (see listLocked).
     if (!jack_port_connected_to(port.port, port.peer.c_str()))
         return false;
     std::lock_guard<std::mutex> lock(m_noticeMutex);
-    m_book.shown(own);
-    return m_book.linked(own);
+    m_book.shown(own, cycle);
+    return m_book.linked(own, cycle);
 }
 
 bool JackEngine::isLinked(const JackPort& port)
@@ -346,7 +348,7 @@ std::chrono::milliseconds JackEngine::keepLinks()
     // Nor does anything that came back through one link reach its owner while another is still being made
     // again: a synthesizer's restart cuts all its links, the notices of some may come after the first is asked
     // for again, and an owner answers what it hears through the others.
-    if (!made.empty() && !m_book.anyAsked()) {
+    if (!made.empty() && !m_book.anyComing(m_cycles.load())) {
         for (const jack::PortKey own : made)
             m_book.release(own);
         sem_post(&m_arrived);

@@ -63,7 +63,7 @@ void NoticeBook::connection(PortKey a, PortKey b, bool made)
 
 void NoticeBook::ask(PortKey own, PortKey peer, bool hold, const std::string& peerClient)
 {
-    m_links[own] = Link{peer, LinkState::Asked, false, peerClient, false, 0, 0};
+    m_links[own] = Link{peer, LinkState::Asked, false, 0, peerClient, false, 0, 0};
     if (hold)
         m_held.insert(own);
     else
@@ -107,17 +107,22 @@ void NoticeBook::giveUp(PortKey own, bool nothingMoreTold)
     found->second.shown = false;
 }
 
-void NoticeBook::shown(PortKey own)
+void NoticeBook::shown(PortKey own, std::uint64_t cycle)
 {
     const auto found = m_links.find(own);
-    if (found != m_links.end() && found->second.state == LinkState::Made)
+    if (found != m_links.end() && found->second.state == LinkState::Made && !found->second.shown) {
         found->second.shown = true;
+        found->second.shownAt = cycle;
+    }
 }
 
-bool NoticeBook::anyAsked() const
+bool NoticeBook::anyComing(std::uint64_t cycle) const
 {
-    return std::any_of(m_links.begin(), m_links.end(),
-                       [](const auto& entry) { return entry.second.state == LinkState::Asked; });
+    return std::any_of(m_links.begin(), m_links.end(), [&](const auto& entry) {
+        const Link& link = entry.second;
+        return link.state == LinkState::Asked ||
+               (link.state == LinkState::Made && link.shown && !linked(entry.first, cycle));
+    });
 }
 
 LinkState NoticeBook::state(PortKey own) const
@@ -145,10 +150,11 @@ bool NoticeBook::peerGoing(PortKey own) const
     return found != m_links.end() && found->second.goingSince != 0;
 }
 
-bool NoticeBook::linked(PortKey own) const
+bool NoticeBook::linked(PortKey own, std::uint64_t cycle) const
 {
     const auto found = m_links.find(own);
-    return found != m_links.end() && found->second.state == LinkState::Made && found->second.shown;
+    return found != m_links.end() && found->second.state == LinkState::Made && found->second.shown &&
+           cycle >= found->second.shownAt + 2;
 }
 
 bool NoticeBook::settled(PortKey own) const

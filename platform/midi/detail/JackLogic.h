@@ -61,8 +61,8 @@ public:
     // request for a port of a program that is going and tells nothing at all. So once the lists no longer show
     // the port asked for under its key, nothing more will be told of the request.
     bool peerWentWhileAsked(PortKey own) const;
-    // The graph the server runs shows the made connection: what is sent now travels through it.
-    void shown(PortKey own);
+    // The graph the server runs shows the made connection, at that count of our process cycles (see linked).
+    void shown(PortKey own, std::uint64_t cycle);
 
     LinkState state(PortKey own) const;
     // The connection between own and other is the one own's link asked for (whether made yet or not). Any other
@@ -76,8 +76,12 @@ public:
     // The link's peer is a port of a program that began to go while it was made: a listing that still shows
     // the port shows one that is going, not one whose connection alone was cut.
     bool peerGoing(PortKey own) const;
-    // Made and shown, and neither cut nor gone since: the link carries messages.
-    bool linked(PortKey own) const;
+    // Made, shown one whole process cycle of ours before this count, and neither cut nor gone since: the link
+    // carries messages. PipeWire's JACK tells a connection made, and shows it, before it carries: a message
+    // written in the next cycle was lost now and then, in either direction (about 1 in 340 under load); none
+    // once a whole cycle had run after it showed. A cycle running when the graph was looked at may have begun
+    // before, so it takes two counts.
+    bool linked(PortKey own, std::uint64_t cycle) const;
     // Nothing of an earlier connection is still to be told: the port may carry another link.
     bool settled(PortKey own) const;
 
@@ -85,9 +89,11 @@ public:
     bool holds(PortKey own) const { return m_held.count(own) != 0; }
     // The links holding what they receive that are made now. The server tells in order, so every loss it told
     // before their connections is in the book already: once the keeper has told those, and no link is still
-    // asked for (see anyAsked), it releases these.
+    // asked for or about to carry (see anyComing), it releases these.
     std::vector<PortKey> releasable() const;
-    bool anyAsked() const;
+    // A link is asked for, or made and shown but not carrying yet at this count of cycles (see linked): an owner
+    // answering what it heard through another link would be answering into it.
+    bool anyComing(std::uint64_t cycle) const;
     void release(PortKey own) { m_held.erase(own); }
 
     bool toldGone(PortKey port) const;
@@ -111,6 +117,7 @@ private:
         PortKey peer = 0;
         LinkState state = LinkState::None;
         bool shown = false;
+        std::uint64_t shownAt = 0; // our process cycles counted when it was first shown
         std::string peerClient;
         bool wentWhileAsked = false;
         std::uint64_t goingSince = 0;
