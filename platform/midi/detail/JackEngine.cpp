@@ -220,6 +220,11 @@ jack_port_t* JackEngine::registerNewLocked(bool receives, const std::string& sho
         }
         jack_client_close(m_client);
         m_client = nullptr;
+        {
+            // Whatever it was told as it closed was of its own port.
+            std::lock_guard<std::mutex> lock(m_noticeMutex);
+            m_book.clear();
+        }
         if (!openClientLocked())
             return nullptr;
         port = jack_port_register(m_client, shortName.c_str(), JACK_DEFAULT_MIDI_TYPE, flags, 0);

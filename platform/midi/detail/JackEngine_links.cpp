@@ -348,13 +348,15 @@ std::chrono::milliseconds JackEngine::keepLinks()
     // Nor does anything that came back through one link reach its owner while another is still being made
     // again: a synthesizer's restart cuts all its links, the notices of some may come after the first is asked
     // for again, and an owner answers what it hears through the others.
-    if (!made.empty() && !m_book.anyComing(m_cycles.load())) {
+    const bool coming = m_book.anyComing(m_cycles.load());
+    if (!made.empty() && !coming) {
         for (const jack::PortKey own : made)
             m_book.release(own);
         sem_post(&m_arrived);
     }
-    // A port told gone is looked for again until the lists no longer show it, or show it anew.
-    return m_book.anyToldGone() ? kConfirmInterval : lookAgain;
+    // A port told gone is looked for again until the lists no longer show it, or show it anew; a link that is
+    // coming, until it carries or is given up.
+    return m_book.anyToldGone() || coming ? kConfirmInterval : lookAgain;
 }
 
 void JackEngine::cutStraysLocked()
